@@ -1,0 +1,442 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "console/ending.h"
+#include "console/number_text.h"
+#include "platform/keys.h"
+
+namespace solfara::console {
+
+using platform::Key;
+using platform::KeyCode;
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kRedo = "Redo from start";
+constexpr std::size_t kNoFitLength = 256;  // items this long always start on a new line
+
+}  // namespace
+
+struct Console::Source {
+  std::optional<Key> pending;  // read ahead while gathering characters that arrived together
+  bool ended = false;          // redirected standard input has no more bytes
+};
+
+Console::Console(platform::Machine& machine)
+    : machine_(machine), make_text_([](std::string_view text) { return Bytes(text); }) {}
+
+void Console::Start() {
+  input_redirected_ = !machine_.handles.InputIsConsole();
+  output_redirected_ = !machine_.handles.OutputIsConsole();
+  width_ = machine_.screen.Width();
+  height_ = std::max(2, machine_.screen.Height());
+}
+
+// The position is asked of the terminal only when something is about to depend on it.
+CellPosition& Console::Position() {
+  if (!position_) {
+    CellPosition p = machine_.screen.ReadCursor();
+    p.row = std::clamp(p.row, 1, height_);
+    p.column = std::clamp(p.column, 1, width_);
+    if (p.row == height_) {
+      // Row H lies below the window: after a command this is a line end, at start the same column.
+      if (retaken_) p.column = 1;
+      machine_.screen.ScrollWindow();
+      ++scrolls_;
+      p.row = height_ - 1;
+    }
+    position_ = p;
+    retaken_ = false;
+  }
+  return *position_;
+}
+
+void Console::ScreenLineEnd() {
+  CellPosition& p = Position();
+  p.column = 1;
+  if (p.row >= height_ - 1) {
+    machine_.screen.ScrollWindow();
+    ++scrolls_;
+    p.row = height_ - 1;
+  } else {
+    ++p.row;
+  }
+}
+
+void Console::ScreenWrite(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (Position().column == width_ + 1) ScreenLineEnd();
+    CellPosition& p = Position();
+    const std::size_t n =
+        std::min(text.size() - i, static_cast<std::size_t>(width_ - p.column + 1));
+    machine_.screen.PutText(p, text.substr(i, n));
+    p.column += static_cast<int>(n);
+    i += n;
+  }
+}
+
+void Console::ShowCursor() {
+  if (!position_) return;
+  machine_.screen.MoveCursor({position_->row, std::min(position_->column, width_)});
+}
+
+void Console::Flush() {
+  ShowCursor();
+  machine_.screen.Flush();
+}
+
+void Console::WriteRedirected(std::string_view bytes) {
+  const platform::FileStatus status = machine_.handles.WriteOutput(bytes);
+  if (status.error == platform::FileError::kCritical && ending_ != nullptr) {
+    ending_->RaiseCritical(status.critical, kSiteConsoleOutput);
+  }
+}
+
+void Console::LineEnd() {
+  if (output_redirected_) {
+    WriteRedirected(kLineEnd);
+    output_column_ = 1;
+  } else {
+    ScreenLineEnd();
+  }
+}
+
+void Console::WritePlain(std::string_view text) {
+  if (output_redirected_) {
+    WriteRedirected(text);
+    output_column_ += static_cast<int>(text.size());
+  } else {
+    ScreenWrite(text);
+  }
+}
+
+void Console::PrintItem(std::string_view item) {
+  const auto n = static_cast<int>(item.size());
+  const int c = output_redirected_ ? output_column_ : Position().column;
+  const int room = width_ - (c - 1);
+  if (c != 1 && (room < 0 || n > room || item.size() >= kNoFitLength)) LineEnd();
+  WritePlain(item);
+}
+
+void Console::PrintText(std::string_view text) {
+  PrintItem(text);
+  Flush();
+}
+
+void Console::PrintLine(std::string_view text) {
+  if (!text.empty()) PrintItem(text);
+  LineEnd();
+  Flush();
+}
+
+void Console::PrintNumber(float value) {
+  PrintItem(NumberText(value));
+  Flush();
+}
+
+void Console::NewLine() {
+  LineEnd();
+  Flush();
+}
+
+void Console::Beep() {
+  if (output_redirected_) {
+    WriteRedirected("\a");
+  } else {
+    machine_.screen.Bell();
+    machine_.screen.Flush();
+  }
+}
+
+void Console::DrawKeyLine() {
+  machine_.screen.BlankRow(height_);
+  std::string text;
+  for (int key = 1; key <= width_ / 8; ++key) {
+    std::string field = std::to_string(key);
+    field.resize(8, ' ');
+    text += field;
+  }
+  machine_.screen.PutText({height_, 1}, text);
+}
+
+void Console::ClearScreen() {
+  for (int row = 1; row < height_; ++row) machine_.screen.BlankRow(row);
+  if (key_line_shown_) {
+    DrawKeyLine();
+  } else {
+    machine_.screen.BlankRow(height_);
+  }
+  position_ = CellPosition{1, 1};
+  retaken_ = false;
+  Flush();
+}
+
+void Console::ToggleKeyLine() {
+  key_line_shown_ = !key_line_shown_;
+  if (key_line_shown_) {
+    DrawKeyLine();
+  } else {
+    machine_.screen.BlankRow(height_);
+  }
+  Flush();
+}
+
+void Console::HandOverCursor() {
+  ShowCursor();
+  machine_.screen.Flush();
+  machine_.screen.HandOver();
+}
+
+void Console::RetakeCursor() {
+  machine_.screen.Retake();
+  position_.reset();
+  retaken_ = true;
+  if (output_redirected_) {
+    // The line end goes to standard output, so it cannot wait until the screen is next used.
+    CellPosition p = machine_.screen.ReadCursor();
+    p.row = std::clamp(p.row, 1, height_);
+    p.column = std::clamp(p.column, 1, width_);
+    if (p.row == height_) {
+      WriteRedirected(kLineEnd);
+      output_column_ = 1;
+    }
+    position_ = p;
+    retaken_ = false;
+  }
+}
+
+void Console::DirectOutput(std::string_view text) {
+  if (output_redirected_) {
+    WriteRedirected(text);
+    return;
+  }
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\r') {
+      Position().column = 1;
+      ++i;
+    } else if (c == '\n') {
+      CellPosition& p = Position();
+      if (p.row >= height_ - 1) {
+        machine_.screen.ScrollWindow();
+        ++scrolls_;
+        p.row = height_ - 1;
+      } else {
+        ++p.row;
+      }
+      ++i;
+    } else if (c == '\a') {
+      machine_.screen.Bell();
+      ++i;
+    } else {
+      const std::size_t end = text.find_first_of("\r\n\a", i);
+      const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+      ScreenWrite(text.substr(i, stop - i));
+      i = stop;
+    }
+  }
+  Flush();
+}
+
+// ---- Input -----------------------------------------------------------------
+
+Key Console::NextKey(Source& source) {
+  if (source.pending) {
+    const Key key = *source.pending;
+    source.pending.reset();
+    return key;
+  }
+  if (!input_redirected_) return machine_.keyboard.ReadKey();
+  if (source.ended) return Key{};
+  const std::optional<std::uint8_t> byte = machine_.handles.ReadInput();
+  if (!byte) {
+    source.ended = true;
+    return Key{};
+  }
+  // A NUL byte cannot be typed as a character; it stands for the glyph 254.
+  if (*byte == 0) return Key{KeyCode::kCharacter, 254};
+  return platform::KeyForCode(*byte);
+}
+
+CellPosition Console::PlaceOf(std::size_t index) const {
+  const int offset = line_column_ - 1 + static_cast<int>(index);
+  if (offset > 0 && offset % width_ == 0) return {line_row_ + offset / width_ - 1, width_ + 1};
+  return {line_row_ + offset / width_, offset % width_ + 1};
+}
+
+void Console::MoveTo(std::size_t index) {
+  if (!EchoOnScreen()) return;
+  position_ = PlaceOf(index);
+}
+
+void Console::Redraw(const EditState& s, std::size_t from, std::size_t old_length) {
+  if (!EchoOnScreen()) return;
+  const int before = scrolls_;
+  MoveTo(from);
+  std::string text = s.line.substr(from);
+  if (old_length > s.line.size()) text.append(old_length - s.line.size(), ' ');
+  ScreenWrite(text);
+  line_row_ -= scrolls_ - before;
+}
+
+Bytes Console::EditLine() {
+  EditState s;
+  if (EchoOnScreen()) {
+    const CellPosition start = Position();
+    line_row_ = start.row;
+    line_column_ = start.column;
+  }
+  if (!input_redirected_) machine_.keyboard.Open();
+  Source source;
+  auto apply = [&](const EditResult& result) {
+    if (result.refused) Beep();
+    if (result.changed) Redraw(s, result.first_changed, result.old_length);
+  };
+  for (;;) {
+    const Key key = NextKey(source);
+    if (source.ended && !source.pending) {
+      MoveTo(s.line.size());
+      Flush();
+      ending_->ReportFailure(62, kSiteConsoleInput);
+    }
+    switch (key.code) {
+      case KeyCode::kCharacter: {
+        std::string group(1, static_cast<char>(key.character));
+        while (group.size() < kMaxGroup) {
+          std::optional<Key> next;
+          if (input_redirected_) {
+            const Key k = NextKey(source);
+            if (!source.ended) next = k;
+          } else {
+            next = machine_.keyboard.PollKey();
+          }
+          if (!next) break;
+          if (next->code != KeyCode::kCharacter) {
+            source.pending = next;
+            break;
+          }
+          group += static_cast<char>(next->character);
+        }
+        apply(EnterCharacters(s, group));
+        break;
+      }
+      case KeyCode::kEnter:
+        s.insert = false;
+        MoveTo(s.position);
+        if (!input_redirected_) machine_.keyboard.Close();
+        if (output_redirected_) {
+          WriteRedirected(s.line);
+          output_column_ += static_cast<int>(s.line.size());
+        }
+        Flush();
+        return s.line;
+      case KeyCode::kBackspace:
+        apply(Backspace(s));
+        break;
+      case KeyCode::kDelete:
+        apply(DeleteAtPosition(s));
+        break;
+      case KeyCode::kLeft:
+        s.insert = false;
+        MoveLeft(s);
+        break;
+      case KeyCode::kRight:
+        s.insert = false;
+        apply(MoveRight(s));
+        break;
+      case KeyCode::kHome:
+        s.insert = false;
+        MoveHome(s);
+        break;
+      case KeyCode::kEnd:
+        s.insert = false;
+        MoveEnd(s);
+        break;
+      case KeyCode::kWordLeft:
+        s.insert = false;
+        WordLeft(s);
+        break;
+      case KeyCode::kWordRight:
+        s.insert = false;
+        WordRight(s);
+        break;
+      case KeyCode::kDeleteToEnd:
+        s.insert = false;
+        apply(DeleteToEnd(s));
+        break;
+      case KeyCode::kEraseLine:
+        s.insert = false;
+        apply(EraseLine(s));
+        break;
+      case KeyCode::kInsert:
+        s.insert = !s.insert;
+        break;
+      case KeyCode::kTab:
+        apply(Tab(s));
+        break;
+      case KeyCode::kLineFeed:
+        s.insert = false;
+        break;
+      case KeyCode::kToggleKeyLine:
+        ToggleKeyLine();
+        break;
+      case KeyCode::kBreak:
+        s.insert = false;
+        MoveTo(s.line.size());
+        Flush();
+        ending_->ReportBreak();
+      case KeyCode::kRefused:
+        Beep();
+        break;
+      case KeyCode::kFunction:
+      case KeyCode::kIgnored:
+        break;
+    }
+    MoveTo(s.position);
+    Flush();
+  }
+}
+
+Bytes Console::ReadItem(std::string_view prompt) {
+  for (;;) {
+    WritePlain(prompt);
+    WritePlain("? ");
+    Flush();
+    const Bytes line = EditLine();
+    LineEnd();
+    if (output_redirected_ && !input_redirected_) ScreenLineEnd();
+    const std::optional<std::string_view> item = TakeItem(line);
+    if (item) {
+      try {
+        Bytes text = make_text_(*item);
+        Flush();
+        return text;
+      } catch (const std::bad_alloc&) {
+        LineEnd();
+        WritePlain(FailureMessage(14));
+      }
+    }
+    LineEnd();
+    WritePlain(kRedo);
+    LineEnd();
+    Flush();
+  }
+}
+
+Bytes Console::ReadLine(std::string_view prompt) {
+  WritePlain(prompt);
+  Flush();
+  Bytes line = EditLine();
+  LineEnd();
+  if (output_redirected_ && !input_redirected_) ScreenLineEnd();
+  Flush();
+  return line;
+}
+
+}  // namespace solfara::console

@@ -1,0 +1,99 @@
+// The console: everything the launcher shows and reads, on the text screen or
+// through redirected standard handles.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/line_editor.h"
+#include "console/site.h"
+#include "platform/platform.h"
+
+namespace solfara::console {
+
+using platform::Bytes;
+using platform::CellPosition;
+
+class Ending;
+
+class Console {
+ public:
+  explicit Console(platform::Machine& machine);
+
+  /// Fixes the redirection of both standard handles and the screen geometry.
+  void Start();
+  /// Connects the failure reports, which input and critical errors end in.
+  void AttachEnding(Ending* ending) { ending_ = ending; }
+
+  void PrintText(std::string_view text);
+  void PrintLine(std::string_view text);
+  void PrintNumber(float value);
+  void NewLine();
+  void Beep();
+  void ClearScreen();
+  void ToggleKeyLine();
+  void HandOverCursor();
+  void RetakeCursor();
+
+  /// Prompt, "? ", a typed line, one item taken out of it.
+  Bytes ReadItem(std::string_view prompt);
+  /// Prompt as it is, a typed line taken whole.
+  Bytes ReadLine(std::string_view prompt);
+
+  /// Raw characters through the direct console output: CR and LF move, BEL rings.
+  void DirectOutput(std::string_view text);
+
+  bool InputRedirected() const { return input_redirected_; }
+  bool OutputRedirected() const { return output_redirected_; }
+  /// The console position when it is known, for the terminal's last look.
+  std::optional<CellPosition> KnownPosition() const { return position_; }
+
+  /// Makes the text of an item; a test may put a failing one in its place.
+  using TextMaker = std::function<Bytes(std::string_view)>;
+  void SetTextMaker(TextMaker maker) { make_text_ = std::move(maker); }
+
+ private:
+  struct Source;
+
+  // Screen side.
+  CellPosition& Position();
+  void ScreenLineEnd();
+  void ScreenWrite(std::string_view text);
+  void ShowCursor();
+  void DrawKeyLine();
+  void Flush();
+  // Both sides.
+  void LineEnd();
+  void PrintItem(std::string_view item);
+  void WriteRedirected(std::string_view bytes);
+  void WritePlain(std::string_view text);  // no fit rule
+
+  // Input side.
+  Bytes EditLine();
+  platform::Key NextKey(Source& source);
+  bool EchoOnScreen() const { return !(input_redirected_ && output_redirected_); }
+  CellPosition PlaceOf(std::size_t index) const;
+  void MoveTo(std::size_t index);
+  void Redraw(const EditState& s, std::size_t from, std::size_t old_length);
+
+  platform::Machine& machine_;
+  Ending* ending_ = nullptr;
+  bool input_redirected_ = false;
+  bool output_redirected_ = false;
+  int width_ = 80;
+  int height_ = 25;
+  std::optional<CellPosition> position_;  // asked of the terminal when first needed
+  bool retaken_ = false;                  // position_ is to come from where a command left it
+  int output_column_ = 1;
+  bool key_line_shown_ = false;
+  // Where the line being edited starts on the screen; the row goes down as the window scrolls.
+  int line_row_ = 1;
+  int line_column_ = 1;
+  int scrolls_ = 0;
+  TextMaker make_text_;
+};
+
+}  // namespace solfara::console

@@ -1,0 +1,143 @@
+#include "console/line_editor.h"
+
+#include <algorithm>
+
+namespace solfara::console {
+namespace {
+
+bool IsWordCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+EditResult Changed(std::size_t first, std::size_t old_length) {
+  return EditResult{true, first, old_length, false};
+}
+
+}  // namespace
+
+EditResult EnterCharacters(EditState& s, std::string_view characters) {
+  const std::size_t n = characters.size();
+  const std::size_t old_length = s.line.size();
+  const std::size_t new_length =
+      s.insert ? old_length + n : std::max(old_length, s.position + n);
+  if (new_length > MAX_ANSWER_LENGTH) return EditResult{false, 0, old_length, true};
+  const std::size_t first = s.position;
+  if (s.insert) {
+    s.line.insert(s.position, characters);
+  } else {
+    s.line.replace(s.position, std::min(n, old_length - s.position), characters);
+  }
+  s.position += n;
+  return Changed(first, old_length);
+}
+
+EditResult Backspace(EditState& s) {
+  const std::size_t old_length = s.line.size();
+  if (s.position == 0) {
+    if (s.line.empty()) return {};
+    s.line.erase(0, 1);
+    return Changed(0, old_length);
+  }
+  --s.position;
+  s.line.erase(s.position, 1);
+  return Changed(s.position, old_length);
+}
+
+EditResult DeleteAtPosition(EditState& s) {
+  const std::size_t old_length = s.line.size();
+  if (s.position >= old_length) return {};
+  s.line.erase(s.position, 1);
+  return Changed(s.position, old_length);
+}
+
+EditResult DeleteToEnd(EditState& s) {
+  const std::size_t old_length = s.line.size();
+  if (s.position >= old_length) return {};
+  s.line.resize(s.position);
+  return Changed(s.position, old_length);
+}
+
+EditResult EraseLine(EditState& s) {
+  const std::size_t old_length = s.line.size();
+  s.position = 0;
+  if (old_length == 0) return {};
+  s.line.clear();
+  return Changed(0, old_length);
+}
+
+EditResult MoveRight(EditState& s) {
+  if (s.position < s.line.size()) {
+    ++s.position;
+    return {};
+  }
+  return EnterCharacters(s, " ");
+}
+
+EditResult Tab(EditState& s) {
+  const std::size_t blanks = 8 - s.position % 8;
+  return EnterCharacters(s, std::string(blanks, ' '));
+}
+
+void MoveLeft(EditState& s) {
+  if (s.position > 0) --s.position;
+}
+
+void MoveHome(EditState& s) { s.position = 0; }
+
+void MoveEnd(EditState& s) { s.position = s.line.size(); }
+
+void WordLeft(EditState& s) {
+  std::size_t p = s.position;
+  while (p > 0 && !IsWordCharacter(s.line[p - 1])) --p;
+  while (p > 0 && IsWordCharacter(s.line[p - 1])) --p;
+  s.position = p;
+}
+
+void WordRight(EditState& s) {
+  std::size_t p = s.position;
+  while (p < s.line.size() && IsWordCharacter(s.line[p])) ++p;
+  while (p < s.line.size() && !IsWordCharacter(s.line[p])) ++p;
+  s.position = p;
+}
+
+}  // namespace solfara::console
+
+namespace solfara::console {
+namespace {
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+std::size_t SkipSeparators(std::string_view line, std::size_t p) {
+  while (p < line.size() && IsSeparator(line[p])) ++p;
+  return p;
+}
+
+}  // namespace
+
+std::optional<std::string_view> TakeItem(std::string_view line) {
+  std::size_t p = SkipSeparators(line, 0);
+  std::string_view item;
+  if (p < line.size() && line[p] == '"') {
+    const std::size_t start = p + 1;
+    const std::size_t close = line.find('"', start);
+    if (close == std::string_view::npos) {
+      item = line.substr(start);
+      p = line.size();
+    } else {
+      item = line.substr(start, close - start);
+      p = close + 1;
+    }
+  } else {
+    const std::size_t start = p;
+    std::size_t end = line.find(',', start);
+    if (end == std::string_view::npos) end = line.size();
+    p = end;
+    while (end > start && line[end - 1] == ' ') --end;
+    item = line.substr(start, end - start);
+  }
+  p = SkipSeparators(line, p);
+  if (p < line.size()) return std::nullopt;
+  return item;
+}
+
+}  // namespace solfara::console

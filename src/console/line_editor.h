@@ -1,0 +1,58 @@
+// The editing state of one typed line and the effect of each editing key on
+// it, apart from drawing.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace solfara::console {
+
+inline constexpr std::size_t MAX_ANSWER_LENGTH = 255;
+inline constexpr std::size_t kMaxGroup = 16;  // characters that arrive together
+
+struct EditState {
+  std::string line;
+  std::size_t position = 0;
+  bool insert = false;
+};
+
+// What a key did to the line, for the redraw and the bell.
+struct EditResult {
+  bool changed = false;              // the text of the line changed
+  std::size_t first_changed = 0;     // where the redraw starts when it did
+  std::size_t old_length = 0;        // positions past the new length are blanked
+  bool refused = false;              // the bell sounds, nothing changed
+};
+
+/// Enters characters at the edit position, overwriting or inserting; a group
+/// that would make the line longer than MAX_ANSWER_LENGTH is refused whole.
+EditResult EnterCharacters(EditState& s, std::string_view characters);
+/// Backspace: the character before the position; at position 0 the one at it.
+EditResult Backspace(EditState& s);
+/// Del: the character at the position.
+EditResult DeleteAtPosition(EditState& s);
+/// Ctrl+End: everything from the position to the end.
+EditResult DeleteToEnd(EditState& s);
+/// Esc: the whole line; position 0.
+EditResult EraseLine(EditState& s);
+/// Right: one on; at the end of the line a blank is entered.
+EditResult MoveRight(EditState& s);
+/// Tab: blanks up to the next multiple of 8.
+EditResult Tab(EditState& s);
+void MoveLeft(EditState& s);
+void MoveHome(EditState& s);
+void MoveEnd(EditState& s);
+void WordLeft(EditState& s);
+void WordRight(EditState& s);
+
+}  // namespace solfara::console
+
+namespace solfara::console {
+
+/// Takes the one item out of a typed answer: a quoted text, or the text up to
+/// a comma less its trailing blanks. Nothing when the line goes on after it.
+std::optional<std::string_view> TakeItem(std::string_view line);
+
+}  // namespace solfara::console

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace solfara::console {
+
+/// The printed form of a single-precision value: sign position, up to 7
+/// significant digits in fixed or exponent form, then one blank.
+std::string NumberText(float value);
+
+}  // namespace solfara::console

@@ -1,0 +1,18 @@
+// The main procedure: the command line, the one action it names, the end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace solfara::launcher {
+
+/// The command tail as the options are compared with it: leading blanks skipped,
+/// cut at the first CR or NUL, a to z in capitals.
+std::string CommandTail(std::string_view raw);
+
+/// Runs the program on a machine from its start-up checks to its end; never returns.
+[[noreturn]] void RunProgram(platform::Machine& machine);
+
+}  // namespace solfara::launcher

@@ -1,0 +1,255 @@
+#include "platform/keys.h"
+
+#include <array>
+
+namespace solfara::platform {
+namespace {
+
+constexpr Key Code(KeyCode code) { return Key{code, 0}; }
+constexpr Key Char(std::uint8_t c) { return Key{KeyCode::kCharacter, c}; }
+
+// xterm's modifier parameter is 1 + a bit mask: 1 Shift, 2 Alt, 4 Ctrl.
+struct Modifiers {
+  bool shift = false;
+  bool alt = false;
+  bool ctrl = false;
+  bool any() const { return shift || alt || ctrl; }
+};
+
+Modifiers FromParameter(int parameter) {
+  Modifiers m;
+  if (parameter < 2) return m;
+  const int mask = parameter - 1;
+  m.shift = (mask & 1) != 0;
+  m.alt = (mask & 2) != 0;
+  m.ctrl = (mask & 4) != 0;
+  return m;
+}
+
+bool IsLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+Key FunctionKey(Modifiers m) { return m.any() ? Code(KeyCode::kRefused) : Code(KeyCode::kFunction); }
+
+// A cursor key with its modifiers, as the PC keyboard would give it.
+Key CursorKey(char final_byte, Modifiers m) {
+  switch (final_byte) {
+    case 'A':
+    case 'B':
+      return Code(KeyCode::kRefused);  // Up, Down
+    case 'C':
+      if (m.ctrl) return Code(KeyCode::kWordRight);
+      return m.alt ? Code(KeyCode::kIgnored) : Code(KeyCode::kRight);
+    case 'D':
+      if (m.ctrl) return Code(KeyCode::kWordLeft);
+      return m.alt ? Code(KeyCode::kIgnored) : Code(KeyCode::kLeft);
+    case 'H':
+      if (m.ctrl) return Code(KeyCode::kRefused);  // Ctrl+Home
+      return m.alt ? Code(KeyCode::kIgnored) : Code(KeyCode::kHome);
+    case 'F':
+      if (m.ctrl) return Code(KeyCode::kDeleteToEnd);  // Ctrl+End
+      return m.alt ? Code(KeyCode::kIgnored) : Code(KeyCode::kEnd);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return FunctionKey(m);  // F1 to F4
+    case 'Z':
+      return Code(KeyCode::kIgnored);  // Shift+Tab
+    default:
+      return Code(KeyCode::kIgnored);
+  }
+}
+
+// The "ESC [ n ~" keys.
+Key TildeKey(int number, Modifiers m) {
+  switch (number) {
+    case 1:
+    case 7:
+      return CursorKey('H', m);
+    case 4:
+    case 8:
+      return CursorKey('F', m);
+    case 2:
+      return m.any() ? Code(KeyCode::kIgnored) : Code(KeyCode::kInsert);
+    case 3:
+      return m.any() ? Code(KeyCode::kIgnored) : Code(KeyCode::kDelete);
+    case 5:
+      return Code(KeyCode::kIgnored);  // PgUp
+    case 6:
+      return m.ctrl ? Code(KeyCode::kRefused) : Code(KeyCode::kIgnored);  // PgDn
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 23:
+    case 24:
+      return FunctionKey(m);
+    case 25:
+    case 26:
+    case 28:
+    case 29:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+      return Code(KeyCode::kRefused);  // Shift+F3 to Shift+F10 on rxvt and the Linux console
+    default:
+      return Code(KeyCode::kIgnored);
+  }
+}
+
+constexpr std::size_t kLongestSequence = 32;
+
+// CSI: parameters (digits and ';'), then one final byte from 0x40 to 0x7E.
+Decoded DecodeCsi(std::string_view bytes, bool no_more) {
+  // bytes[0] is ESC, bytes[1] is '['.
+  if (bytes.size() >= 3 && bytes[2] == '[') {  // Linux console F1 to F5: ESC [ [ A..E
+    if (bytes.size() < 4) return Decoded{no_more, Code(KeyCode::kEraseLine), 1};
+    const char c = bytes[3];
+    if (c >= 'A' && c <= 'E') return Decoded{true, Code(KeyCode::kFunction), 4};
+    return Decoded{true, Code(KeyCode::kIgnored), 4};
+  }
+  std::array<int, 4> params{};
+  std::size_t count = 0;
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    const auto c = static_cast<std::uint8_t>(bytes[i]);
+    if (IsDigit(c)) {
+      if (count < params.size() && params[count] < 10000) {
+        params[count] = params[count] * 10 + (c - '0');
+      }
+    } else if (c == ';') {
+      ++count;
+    } else if (c >= 0x20 && c < 0x40) {
+      // other parameter or intermediate bytes: keep reading to the final byte
+    } else if (c >= 0x40 && c <= 0x7E) {
+      const std::size_t used = i + 1;
+      const Modifiers m = FromParameter(count >= 1 ? params[1] : 0);
+      if (c == '~') return Decoded{true, TildeKey(params[0], m), used};
+      // "ESC [ 1 ; 5 C": the first parameter is 1, the second the modifiers.
+      return Decoded{true, CursorKey(static_cast<char>(c), m), used};
+    } else {
+      // not a sequence after all: the Esc key, then the bytes as they come
+      return Decoded{true, Code(KeyCode::kEraseLine), 1};
+    }
+    if (i + 1 >= kLongestSequence) return Decoded{true, Code(KeyCode::kIgnored), i + 1};
+  }
+  if (no_more) return Decoded{true, Code(KeyCode::kEraseLine), 1};
+  return Decoded{false, {}, 0};
+}
+
+// SS3: ESC O, optional modifier digit, one final byte.
+Decoded DecodeSs3(std::string_view bytes, bool no_more) {
+  std::size_t i = 2;
+  int modifier = 0;
+  while (i < bytes.size() && IsDigit(static_cast<std::uint8_t>(bytes[i])) && i < 4) {
+    modifier = modifier * 10 + (bytes[i] - '0');
+    ++i;
+  }
+  if (i >= bytes.size()) {
+    if (no_more) return Decoded{true, Code(KeyCode::kRefused), 2};  // Alt+O
+    return Decoded{false, {}, 0};
+  }
+  const char c = bytes[i];
+  const Modifiers m = FromParameter(modifier);
+  switch (c) {
+    case 'a':
+    case 'b':
+      return Decoded{true, Code(KeyCode::kRefused), i + 1};  // rxvt Ctrl+Up, Ctrl+Down
+    case 'c':
+      return Decoded{true, Code(KeyCode::kWordRight), i + 1};  // rxvt Ctrl+Right
+    case 'd':
+      return Decoded{true, Code(KeyCode::kWordLeft), i + 1};  // rxvt Ctrl+Left
+    case 'M':
+      return Decoded{true, Code(KeyCode::kEnter), i + 1};  // keypad Enter
+    default:
+      return Decoded{true, CursorKey(c, m), i + 1};
+  }
+}
+
+}  // namespace
+
+Key KeyForCode(std::uint8_t code) {
+  switch (code) {
+    case 1:
+    case 4:
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+      return Char(code);
+    case 0:
+      return Code(KeyCode::kRefused);  // Ctrl+2
+    case 2:
+      return Code(KeyCode::kWordLeft);
+    case 3:
+      return Code(KeyCode::kBreak);
+    case 5:
+      return Code(KeyCode::kDeleteToEnd);
+    case 6:
+      return Code(KeyCode::kWordRight);
+    case 7:
+      return Code(KeyCode::kRefused);  // Ctrl+G
+    case 8:
+      return Code(KeyCode::kBackspace);
+    case 9:
+      return Code(KeyCode::kTab);
+    case 10:
+      return Code(KeyCode::kLineFeed);
+    case 11:
+      return Code(KeyCode::kHome);
+    case 12:
+      return Code(KeyCode::kRefused);  // Ctrl+L
+    case 13:
+      return Code(KeyCode::kEnter);
+    case 14:
+      return Code(KeyCode::kEnd);
+    case 18:
+      return Code(KeyCode::kInsert);
+    case 20:
+      return Code(KeyCode::kToggleKeyLine);
+    case 21:
+      return Code(KeyCode::kEraseLine);
+    case 27:
+      return Code(KeyCode::kEraseLine);
+    case 28:
+      return Code(KeyCode::kRight);
+    case 29:
+      return Code(KeyCode::kLeft);
+    case 30:
+    case 31:
+      return Code(KeyCode::kRefused);  // Ctrl+^, Ctrl+_
+    default:
+      return Char(code);  // 32 to 255
+  }
+}
+
+Decoded DecodeKey(std::string_view bytes, std::uint8_t erase, bool no_more) {
+  if (bytes.empty()) return Decoded{false, {}, 0};
+  const auto first = static_cast<std::uint8_t>(bytes[0]);
+  if (first == erase) return Decoded{true, Code(KeyCode::kBackspace), 1};
+  if (first != 27) return Decoded{true, KeyForCode(first), 1};
+  if (bytes.size() == 1) {
+    if (no_more) return Decoded{true, Code(KeyCode::kEraseLine), 1};
+    return Decoded{false, {}, 0};
+  }
+  const auto second = static_cast<std::uint8_t>(bytes[1]);
+  if (second == '[') return DecodeCsi(bytes, no_more);
+  if (second == 'O') return DecodeSs3(bytes, no_more);
+  if (IsLetter(second)) return Decoded{true, Code(KeyCode::kRefused), 2};  // Alt+letter
+  if (IsDigit(second)) return Decoded{true, Code(KeyCode::kIgnored), 2};   // Alt+digit
+  return Decoded{true, Code(KeyCode::kEraseLine), 1};
+}
+
+}  // namespace solfara::platform

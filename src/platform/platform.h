@@ -1,0 +1,244 @@
+// The seam between the launcher and the machine it runs on. The core talks to
+// the screen, the keyboard, the standard handles, files, processes, the clock
+// and the environment only through these interfaces; the POSIX layer beside
+// this file implements them for Linux, and the test machine in tests/ keeps
+// them in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace solfara::platform {
+
+using Bytes = std::string;  // 8-bit texts in the screen's character set
+
+struct CellPosition {
+  int row = 1;     // counted from 1
+  int column = 1;  // counted from 1
+  bool operator==(const CellPosition&) const = default;
+};
+
+// The PC text screen: W x H cells, a cursor, a scrollable window of rows
+// 1 to H - 1. Operations that change what is shown are collected until Flush.
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  /// Whether there is a screen at all; without one every operation does nothing.
+  virtual bool Present() const = 0;
+  /// Number of columns W.
+  virtual int Width() const = 0;
+  /// Number of rows H, at least 2.
+  virtual int Height() const = 0;
+  /// Where the cursor stands now, asked of the terminal; row 1, column 1 when it does not say.
+  virtual CellPosition ReadCursor() = 0;
+  /// Puts the bytes' glyphs on one row from the given cell on; cells past column W are dropped.
+  virtual void PutText(CellPosition at, std::string_view text) = 0;
+  /// Blanks one whole row.
+  virtual void BlankRow(int row) = 0;
+  /// Scrolls rows 1 to H - 1 up by one; the top row is lost, row H - 1 becomes blank.
+  virtual void ScrollWindow() = 0;
+  /// Moves the visible cursor.
+  virtual void MoveCursor(CellPosition to) = 0;
+  /// Sounds the bell.
+  virtual void Bell() = 0;
+  /// Sends everything collected since the last flush as one change.
+  virtual void Flush() = 0;
+  /// Gives the screen back in its normal state for another program, the cursor shown.
+  virtual void HandOver() = 0;
+  /// Takes the screen again after another program; ReadCursor then tells where it left the cursor.
+  virtual void Retake() = 0;
+};
+
+enum class KeyCode : std::uint8_t {
+  kCharacter,  // a character to enter; Key::character holds its code
+  kEnter,
+  kBackspace,
+  kDelete,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kWordLeft,   // Ctrl+Left
+  kWordRight,  // Ctrl+Right
+  kDeleteToEnd,  // Ctrl+End
+  kEraseLine,    // Esc
+  kInsert,
+  kTab,
+  kLineFeed,   // Ctrl+J
+  kToggleKeyLine,  // Ctrl+T
+  kBreak,      // Ctrl+C, Ctrl+Break
+  kFunction,   // F1 to F12: no use
+  kRefused,    // keys that sound the bell: Up, Down, Ctrl+Home, Alt+letter, ...
+  kIgnored,    // keys that give no character and do nothing: PgUp, Shift+Tab, ...
+};
+
+struct Key {
+  KeyCode code = KeyCode::kIgnored;
+  std::uint8_t character = 0;
+  bool operator==(const Key&) const = default;
+};
+
+// The keyboard, read as keys. Only used while a line is edited or a key is awaited.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  /// Starts reading keys (raw mode on a terminal).
+  virtual void Open() = 0;
+  /// Stops reading keys; the terminal is back in its normal mode.
+  virtual void Close() = 0;
+  /// Waits for the next key.
+  virtual Key ReadKey() = 0;
+  /// The next key if one is already waiting, without waiting.
+  virtual std::optional<Key> PollKey() = 0;
+  /// Discards every key typed ahead.
+  virtual void Discard() = 0;
+};
+
+// Conditions a file step can meet, in the launcher's own terms.
+enum class FileError : std::uint8_t {
+  kNone,
+  kFileNotFound,
+  kPathNotFound,
+  kAccessDenied,
+  kSharingViolation,  // also a lock violation
+  kNoRoom,            // no room for another directory entry
+  kNoHandle,          // no free file handle
+  kCritical,          // a critical device error; see CriticalError
+  kOther,
+};
+
+enum class CriticalKind : std::uint8_t {
+  kWriteProtect,
+  kUnknownUnit,
+  kNotReady,
+  kUnknownMedia,
+  kWriteFault,
+  kOutOfPaper,
+  kOther,
+};
+
+struct CriticalError {
+  CriticalKind kind = CriticalKind::kOther;
+  bool disk = true;               // a disk, not a character device
+  bool sharing_violation = false;  // the extended error names a sharing or lock violation
+};
+
+enum class AccessMode : std::uint8_t { kReadWrite, kWriteOnly, kReadOnly };
+
+struct FileStatus {
+  FileError error = FileError::kNone;
+  CriticalError critical{};
+  bool ok() const { return error == FileError::kNone; }
+};
+
+// The two standard handles.
+class StdHandles {
+ public:
+  virtual ~StdHandles() = default;
+  /// Whether standard input is the console (a terminal).
+  virtual bool InputIsConsole() const = 0;
+  /// Whether standard output is the console (a terminal).
+  virtual bool OutputIsConsole() const = 0;
+  /// Reads one byte of redirected standard input; nothing at its end.
+  virtual std::optional<std::uint8_t> ReadInput() = 0;
+  /// Writes bytes unchanged to standard output; a short write goes unnoticed, a device error does not.
+  virtual FileStatus WriteOutput(std::string_view bytes) = 0;
+};
+
+using FileHandle = int;
+
+struct OpenResult {
+  FileStatus status;
+  FileHandle handle = -1;
+};
+
+struct TransferResult {
+  FileStatus status;
+  std::size_t count = 0;  // bytes moved; fewer than asked at the end of a file or on a full medium
+};
+
+// The file services.
+class Files {
+ public:
+  virtual ~Files() = default;
+  /// The current directory, or nothing when it cannot be read.
+  virtual std::optional<std::string> CurrentDirectory() = 0;
+  /// Joins a directory and a file name into a path.
+  virtual std::string JoinPath(std::string_view directory, std::string_view name) const = 0;
+  /// Opens an existing regular file without truncating it.
+  virtual OpenResult Open(const std::string& path, AccessMode mode) = 0;
+  /// Creates a new empty file (failing when it exists) and closes it at once.
+  virtual FileStatus Create(const std::string& path) = 0;
+  /// Reads up to size bytes at the offset.
+  virtual TransferResult ReadAt(FileHandle handle, std::uint32_t offset, char* buffer,
+                                std::size_t size) = 0;
+  /// Writes the bytes at the offset in one write.
+  virtual TransferResult WriteAt(FileHandle handle, std::uint32_t offset,
+                                 std::string_view bytes) = 0;
+  /// Closes the file; after writes it is made durable first.
+  virtual FileStatus Close(FileHandle handle) = 0;
+};
+
+enum class StartError : std::uint8_t { kNone, kNoMemory, kOther };
+
+// Starting the command interpreter.
+class Processes {
+ public:
+  virtual ~Processes() = default;
+  /// The interpreter to run when the environment names none.
+  virtual std::string DefaultInterpreter() const = 0;
+  /// Runs the interpreter with a DOS command tail (length byte, text, CR) and waits for its end.
+  virtual StartError Run(const std::string& interpreter, std::string_view tail) = 0;
+};
+
+struct TimeOfDayParts {
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+  int hundredths = 0;
+};
+
+enum class MemoryState : std::uint8_t { kOk, kTooSmall, kArenaDamaged, kHeapCorrupt };
+
+// The rest of the operating system: version, clock, environment, break setting, exit.
+class Host {
+ public:
+  virtual ~Host() = default;
+  /// The text after the program name, as the user typed it.
+  virtual Bytes CommandTail() const = 0;
+  /// The operating system's version as DOS numbers it (major, minor).
+  virtual std::pair<int, int> Version() const = 0;
+  /// Whether the memory given to the program holds its data and stack.
+  virtual MemoryState ProgramMemory() = 0;
+  /// Takes the free memory for the program's own use.
+  virtual MemoryState TakeFreeMemory() = 0;
+  /// Whether storage for texts can be set up.
+  virtual bool SetUpTextStorage() = 0;
+  /// The local time of day.
+  virtual TimeOfDayParts TimeOfDay() = 0;
+  /// The environment strings, "NAME=value", in their order.
+  virtual std::vector<std::string> Environment() const = 0;
+  /// Switches break checking off, remembering the user's setting.
+  virtual void BreakCheckingOff() = 0;
+  /// Puts the user's break setting back in force.
+  virtual void RestoreBreakChecking() = 0;
+  /// Ends the process with the exit code; the terminal is given back first.
+  [[noreturn]] virtual void Exit(int code) = 0;
+};
+
+// Everything the core is given.
+struct Machine {
+  Screen& screen;
+  Keyboard& keyboard;
+  StdHandles& handles;
+  Files& files;
+  Processes& processes;
+  Host& host;
+};
+
+}  // namespace solfara::platform

@@ -1,0 +1,346 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/posix_machine.h"
+#include "platform/posix_terminal.h"
+
+extern char** environ;
+
+namespace solfara::platform {
+namespace {
+
+constexpr std::size_t kMaxTail = 126;  // what DOS keeps of a command tail
+
+class PosixHandles final : public StdHandles {
+ public:
+  PosixHandles() : input_console_(::isatty(0) == 1), output_console_(::isatty(1) == 1) {}
+  bool InputIsConsole() const override { return input_console_; }
+  bool OutputIsConsole() const override { return output_console_; }
+
+  std::optional<std::uint8_t> ReadInput() override {
+    unsigned char byte = 0;
+    for (;;) {
+      const ssize_t n = ::read(0, &byte, 1);
+      if (n == 1) return byte;
+      if (n < 0 && errno == EINTR) continue;
+      return std::nullopt;  // the end of the input, or an input that cannot be read
+    }
+  }
+
+  FileStatus WriteOutput(std::string_view bytes) override {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+      const ssize_t n = ::write(1, data, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EIO) {
+          return FileStatus{FileError::kCritical, CriticalError{CriticalKind::kOther, false, false}};
+        }
+        break;  // a full disk, a closed pipe or a closed handle goes unnoticed
+      }
+      if (n == 0) break;
+      data += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    return {};
+  }
+
+ private:
+  bool input_console_;
+  bool output_console_;
+};
+
+FileStatus Critical(CriticalKind kind) { return FileStatus{FileError::kCritical, {kind, true, false}}; }
+FileStatus Error(FileError error) { return FileStatus{error, {}}; }
+
+// What an errno means for a file step.
+FileStatus FromErrno(int error, bool writing) {
+  switch (error) {
+    case ENOENT:
+      return Error(FileError::kFileNotFound);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return Error(FileError::kPathNotFound);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return Error(FileError::kAccessDenied);
+    case ETXTBSY:
+    case EAGAIN:
+      return Error(FileError::kSharingViolation);
+    case ENXIO:
+    case ENODEV:
+      return Critical(CriticalKind::kUnknownUnit);
+    case ENOMEDIUM:
+      return Critical(CriticalKind::kNotReady);
+    case EMEDIUMTYPE:
+      return Critical(CriticalKind::kUnknownMedia);
+    case EIO:
+      return Critical(writing ? CriticalKind::kWriteFault : CriticalKind::kOther);
+    case EMFILE:
+    case ENFILE:
+      return Error(FileError::kNoHandle);
+    default:
+      return Error(FileError::kOther);
+  }
+}
+
+class PosixFiles final : public Files {
+ public:
+  std::optional<std::string> CurrentDirectory() override {
+    std::vector<char> buffer(4096);
+    for (;;) {
+      if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+      if (errno != ERANGE || buffer.size() > (1U << 20)) return std::nullopt;
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  std::string JoinPath(std::string_view directory, std::string_view name) const override {
+    std::string path(directory);
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+  }
+
+  OpenResult Open(const std::string& path, AccessMode mode) override {
+    int flags = O_NOCTTY | O_NONBLOCK;
+    flags |= mode == AccessMode::kReadWrite  ? O_RDWR
+             : mode == AccessMode::kWriteOnly ? O_WRONLY
+                                               : O_RDONLY;
+    if (mode == AccessMode::kReadWrite) read_only_file_system_ = false;
+    // Only a regular file is a configuration file; a FIFO or a device is never waited on.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      return OpenResult{Error(FileError::kOther), -1};
+    }
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == EROFS) read_only_file_system_ = true;
+      return OpenResult{FromErrno(error, false), -1};
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return OpenResult{Error(FileError::kOther), -1};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Opened for reading only because the file system is read-only: writing is write-protection.
+    handles_[fd] = Handle{false, mode == AccessMode::kReadOnly && read_only_file_system_};
+    return OpenResult{{}, fd};
+  }
+
+  FileStatus Create(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+    if (fd < 0) {
+      switch (errno) {
+        case EEXIST:
+          return {};  // made meanwhile by someone else: open it
+        case ENOENT:
+          return Error(FileError::kPathNotFound);
+        case ENOSPC:
+        case EDQUOT:
+          return Error(FileError::kNoRoom);
+        case EROFS:
+          return Critical(CriticalKind::kWriteProtect);
+        default: {
+          const FileStatus status = FromErrno(errno, true);
+          // Refusals of access on creating are access errors, not a reason to retry.
+          if (status.error == FileError::kAccessDenied) return Error(FileError::kOther);
+          return status;
+        }
+      }
+    }
+    ::close(fd);
+    return {};
+  }
+
+  TransferResult ReadAt(FileHandle handle, std::uint32_t offset, char* buffer,
+                        std::size_t size) override {
+    for (;;) {
+      const ssize_t n = ::pread(handle, buffer, size, static_cast<off_t>(offset));
+      if (n >= 0) return TransferResult{{}, static_cast<std::size_t>(n)};
+      if (errno == EINTR) continue;
+      if (errno == EINVAL) return TransferResult{Error(FileError::kOther), 0};
+      return TransferResult{FromErrno(errno, false), 0};
+    }
+  }
+
+  TransferResult WriteAt(FileHandle handle, std::uint32_t offset,
+                         std::string_view bytes) override {
+    Handle& state = handles_[handle];
+    if (state.write_protected) return TransferResult{Critical(CriticalKind::kWriteProtect), 0};
+    for (;;) {
+      const ssize_t n = ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+      if (n >= 0) {
+        state.written = true;
+        return TransferResult{{}, static_cast<std::size_t>(n)};
+      }
+      switch (errno) {
+        case EINTR:
+          continue;
+        case ENOSPC:
+        case EFBIG:
+        case EDQUOT:
+          return TransferResult{{}, 0};  // a full medium: fewer bytes than asked
+        case EBADF:
+          return TransferResult{Error(FileError::kOther), 0};  // opened for reading only
+        default:
+          return TransferResult{FromErrno(errno, true), 0};
+      }
+    }
+  }
+
+  FileStatus Close(FileHandle handle) override {
+    const auto it = handles_.find(handle);
+    const bool written = it != handles_.end() && it->second.written;
+    if (it != handles_.end()) handles_.erase(it);
+    // A written configuration is made durable before it counts as closed.
+    FileStatus status;
+    if (written && ::fsync(handle) != 0 && errno != EINVAL) status = FromErrno(errno, true);
+    if (::close(handle) != 0 && errno != EINTR && status.ok()) status = FromErrno(errno, false);
+    if (status.error == FileError::kAccessDenied) status = Error(FileError::kOther);
+    return status;
+  }
+
+ private:
+  struct Handle {
+    bool written = false;
+    bool write_protected = false;
+  };
+  std::map<FileHandle, Handle> handles_;
+  bool read_only_file_system_ = false;
+};
+
+class PosixProcesses final : public Processes {
+ public:
+  std::string DefaultInterpreter() const override { return "/bin/sh"; }
+
+  StartError Run(const std::string& interpreter, std::string_view tail) override {
+    const auto length = tail.empty() ? 0U : static_cast<unsigned char>(tail[0]);
+    const std::string text(tail.substr(1, length));
+    // "/C command" is DOS's way of saying what -c says to a POSIX shell.
+    std::string command;
+    std::vector<char*> argv;
+    std::string name = interpreter;
+    argv.push_back(name.data());
+    std::string dash_c = "-c";
+    if (text.size() >= 3 && text.compare(0, 3, "/C ") == 0) {
+      command = text.substr(3).c_str();  // arguments end at a NUL
+      argv.push_back(dash_c.data());
+      argv.push_back(command.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    ::sigemptyset(&defaults);
+    for (const int s : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP, SIGTSTP, SIGCONT,
+                        SIGWINCH}) {
+      ::sigaddset(&defaults, s);
+    }
+    sigset_t no_mask;
+    ::sigemptyset(&no_mask);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setsigmask(&attributes, &no_mask);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    const int error =
+        ::posix_spawn(&child, interpreter.c_str(), nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (error != 0) return error == ENOMEM || error == EAGAIN ? StartError::kNoMemory : StartError::kOther;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return StartError::kNone;
+  }
+};
+
+class PosixHost final : public Host {
+ public:
+  PosixHost(int argc, char** argv, PosixTerminal& terminal) : terminal_(terminal) {
+    for (int i = 1; i < argc; ++i) {
+      if (i > 1) tail_ += ' ';
+      tail_ += argv[i];
+      if (tail_.size() >= kMaxTail) break;
+    }
+    if (tail_.size() > kMaxTail) tail_.resize(kMaxTail);
+  }
+  Bytes CommandTail() const override { return tail_; }
+  std::pair<int, int> Version() const override { return {7, 10}; }
+  MemoryState ProgramMemory() override { return MemoryState::kOk; }
+  MemoryState TakeFreeMemory() override { return MemoryState::kOk; }
+  bool SetUpTextStorage() override { return true; }
+
+  TimeOfDayParts TimeOfDay() override {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    return TimeOfDayParts{local.tm_hour, local.tm_min, local.tm_sec,
+                          static_cast<int>(now.tv_nsec / 10'000'000)};
+  }
+
+  std::vector<std::string> Environment() const override {
+    std::vector<std::string> strings;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) strings.emplace_back(*e);
+    return strings;
+  }
+
+  void BreakCheckingOff() override {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, nullptr);
+    ::sigaction(SIGQUIT, &ignore, nullptr);
+  }
+
+  // The user's setting is put back in the interpreter, which gets SIGINT and SIGQUIT at
+  // their defaults; the launcher itself goes on ignoring them while it waits.
+  void RestoreBreakChecking() override {}
+
+  [[noreturn]] void Exit(int code) override {
+    terminal_.Restore();
+    ::_exit(code);
+  }
+
+ private:
+  PosixTerminal& terminal_;
+  Bytes tail_;
+};
+
+}  // namespace
+
+struct PosixMachine::Parts {
+  Parts(int argc, char** argv) : host(argc, argv, terminal) {}
+  PosixTerminal terminal;
+  PosixHandles handles;
+  PosixFiles files;
+  PosixProcesses processes;
+  PosixHost host;
+  Machine machine{terminal, terminal, handles, files, processes, host};
+};
+
+PosixMachine::PosixMachine(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  parts_ = std::make_unique<Parts>(argc, argv);
+}
+
+PosixMachine::~PosixMachine() = default;
+
+Machine& PosixMachine::machine() { return parts_->machine; }
+
+}  // namespace solfara::platform

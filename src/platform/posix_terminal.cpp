@@ -1,0 +1,380 @@
+#include "platform/posix_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/keys.h"
+
+namespace solfara::platform {
+namespace {
+
+constexpr int kEscTimeoutMs = 30;      // a lone Esc is the Esc key after this
+constexpr int kReportTimeoutMs = 200;  // a terminal that does not report its cursor gives 1,1
+
+// What a signal handler needs to give the terminal back; only written outside handlers
+// while the state is being changed, read by handlers with async-signal-safe calls only.
+struct SignalState {
+  int screen_fd = -1;
+  int key_fd = -1;
+  volatile sig_atomic_t restore_modes = 0;
+  termios saved_modes{};
+  termios raw_modes{};
+  volatile sig_atomic_t raw = 0;
+  char give_back[64] = {};
+  volatile sig_atomic_t give_back_length = 0;
+  char take_again[64] = {};
+  volatile sig_atomic_t take_again_length = 0;
+  volatile sig_atomic_t resized = 0;
+};
+SignalState g_signal;
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void GiveBackFromHandler() {
+  const int saved_errno = errno;
+  if (g_signal.give_back_length > 0 && g_signal.screen_fd >= 0) {
+    WriteAll(g_signal.screen_fd, g_signal.give_back,
+             static_cast<std::size_t>(g_signal.give_back_length));
+  }
+  if (g_signal.restore_modes && g_signal.raw) {
+    ::tcsetattr(g_signal.key_fd, TCSADRAIN, &g_signal.saved_modes);
+  }
+  errno = saved_errno;
+}
+
+void OnEndSignal(int signal_number) {
+  GiveBackFromHandler();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void OnStop(int /*signal_number*/) {
+  GiveBackFromHandler();
+  ::signal(SIGTSTP, SIG_DFL);
+  ::raise(SIGTSTP);
+}
+
+void OnContinue(int /*signal_number*/) {
+  const int saved_errno = errno;
+  struct sigaction stop {};
+  stop.sa_handler = OnStop;
+  ::sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, nullptr);
+  // Only a foreground process may take the terminal again.
+  if (g_signal.key_fd >= 0 && ::tcgetpgrp(g_signal.key_fd) == ::getpgrp()) {
+    if (g_signal.restore_modes && g_signal.raw) {
+      ::tcsetattr(g_signal.key_fd, TCSADRAIN, &g_signal.raw_modes);
+    }
+    if (g_signal.take_again_length > 0 && g_signal.screen_fd >= 0) {
+      WriteAll(g_signal.screen_fd, g_signal.take_again,
+               static_cast<std::size_t>(g_signal.take_again_length));
+    }
+  }
+  errno = saved_errno;
+}
+
+void OnResize(int /*signal_number*/) { g_signal.resized = 1; }
+
+void Handle(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+void AppendCup(std::string& out, CellPosition at) {
+  char buffer[24];
+  const int n = std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", at.row, at.column);
+  out.append(buffer, static_cast<std::size_t>(n));
+}
+
+// The answer to ESC [ 6 n: ESC [ row ; column R. Bytes around it are keys typed ahead.
+bool TakeCursorReport(std::string& bytes, CellPosition& at) {
+  for (std::size_t start = bytes.find("\x1b["); start != std::string::npos;
+       start = bytes.find("\x1b[", start + 1)) {
+    std::size_t i = start + 2;
+    int row = 0;
+    int column = 0;
+    bool row_digits = false;
+    bool column_digits = false;
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
+      row = std::min(row * 10 + (bytes[i++] - '0'), 9999);
+      row_digits = true;
+    }
+    if (!row_digits || i >= bytes.size() || bytes[i] != ';') continue;
+    ++i;
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
+      column = std::min(column * 10 + (bytes[i++] - '0'), 9999);
+      column_digits = true;
+    }
+    if (!column_digits || i >= bytes.size() || bytes[i] != 'R') continue;
+    bytes.erase(start, i + 1 - start);
+    at = CellPosition{row, column};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PosixTerminal::PosixTerminal() {
+  const bool in_tty = ::isatty(0) == 1;
+  const bool out_tty = ::isatty(1) == 1;
+  if (!in_tty || !out_tty) tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  screen_fd_ = out_tty ? 1 : tty_fd_;
+  key_fd_ = in_tty ? 0 : tty_fd_;
+  if (screen_fd_ >= 0) {
+    winsize size{};
+    if (::ioctl(screen_fd_, TIOCGWINSZ, &size) == 0) {
+      if (size.ws_col > 0) width_ = size.ws_col;
+      if (size.ws_row > 0) height_ = size.ws_row;
+    }
+    height_ = std::max(height_, 2);
+  }
+  if (key_fd_ >= 0 && ::tcgetattr(key_fd_, &saved_modes_) == 0) {
+    have_saved_modes_ = true;
+    erase_ = saved_modes_.c_cc[VERASE];
+    raw_modes_ = saved_modes_;
+    raw_modes_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
+                                                  IGNCR | ICRNL | IXON | IXOFF);
+    raw_modes_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw_modes_.c_cflag |= CS8;
+    raw_modes_.c_cc[VMIN] = 1;
+    raw_modes_.c_cc[VTIME] = 0;
+  }
+  g_signal.screen_fd = screen_fd_;
+  g_signal.key_fd = key_fd_;
+  g_signal.saved_modes = saved_modes_;
+  g_signal.raw_modes = raw_modes_;
+  g_signal.restore_modes = have_saved_modes_ ? 1 : 0;
+  if (Present() || key_fd_ >= 0) {
+    Handle(SIGTERM, OnEndSignal);
+    Handle(SIGHUP, OnEndSignal);
+    Handle(SIGTSTP, OnStop);
+    Handle(SIGCONT, OnContinue);
+    Handle(SIGWINCH, OnResize);
+  }
+}
+
+PosixTerminal::~PosixTerminal() {
+  Restore();
+  if (tty_fd_ >= 0) ::close(tty_fd_);
+}
+
+void PosixTerminal::UpdateSignalState() {
+  g_signal.give_back_length = 0;
+  g_signal.take_again_length = 0;
+  g_signal.raw = raw_ ? 1 : 0;
+  if (!owned_) return;
+  std::string back = "\x1b[r\x1b[?7h";
+  std::string again = "\x1b[1;" + std::to_string(height_ - 1) + "r\x1b[?7l";
+  if (cursor_) {
+    AppendCup(back, *cursor_);
+    AppendCup(again, *cursor_);
+  }
+  back += "\x1b[?25h";
+  if (back.size() <= sizeof g_signal.give_back && again.size() <= sizeof g_signal.take_again) {
+    std::memcpy(g_signal.give_back, back.data(), back.size());
+    std::memcpy(g_signal.take_again, again.data(), again.size());
+    g_signal.take_again_length = static_cast<sig_atomic_t>(again.size());
+    g_signal.give_back_length = static_cast<sig_atomic_t>(back.size());
+  }
+}
+
+void PosixTerminal::Own() {
+  if (!Present()) return;
+  if (owned_ && g_signal.resized) {
+    owned_ = false;  // a resize may have reset the scroll region: set ours again
+  }
+  g_signal.resized = 0;
+  if (owned_) return;
+  // A scroll region needs two rows; a two-row screen scrolls its one window row by blanking it.
+  if (height_ > 2) out_ += "\x1b[1;" + std::to_string(height_ - 1) + "r";
+  out_ += "\x1b[?7l";
+  owned_ = true;
+  cursor_.reset();  // setting the scroll region homes the cursor
+}
+
+void PosixTerminal::Move(CellPosition to) {
+  if (cursor_ && *cursor_ == to) return;
+  AppendCup(out_, to);
+  cursor_ = to;
+}
+
+CellPosition PosixTerminal::ReadCursor() {
+  if (owned_ && cursor_) return *cursor_;
+  if (!Present() || key_fd_ < 0) return CellPosition{1, 1};
+  Flush();
+  const bool was_raw = raw_;
+  SetRaw(true);
+  WriteAll(screen_fd_, "\x1b[6n", 4);
+  CellPosition at{1, 1};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs);
+  for (;;) {
+    if (TakeCursorReport(keys_, at)) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0 || !ReadMore(static_cast<int>(left))) break;
+  }
+  if (!was_raw) SetRaw(false);
+  at.row = std::clamp(at.row, 1, height_);
+  at.column = std::clamp(at.column, 1, width_);
+  if (owned_) cursor_ = at;
+  return at;
+}
+
+void PosixTerminal::PutText(CellPosition at, std::string_view text) {
+  if (!Present() || at.row < 1 || at.row > height_ || at.column < 1 || at.column > width_) return;
+  Own();
+  Move(at);
+  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(width_ - at.column + 1));
+  for (std::size_t i = 0; i < n; ++i) out_ += Cp437Glyph(static_cast<unsigned char>(text[i]));
+  // With auto-wrap off the cursor stops in the last column.
+  cursor_ = CellPosition{at.row, std::min(at.column + static_cast<int>(n), width_)};
+}
+
+void PosixTerminal::BlankRow(int row) {
+  if (!Present() || row < 1 || row > height_) return;
+  Own();
+  Move({row, 1});
+  out_ += "\x1b[2K";
+}
+
+void PosixTerminal::ScrollWindow() {
+  if (!Present()) return;
+  if (height_ <= 2) {
+    BlankRow(1);
+    return;
+  }
+  Own();
+  Move({height_ - 1, 1});
+  out_ += '\n';  // a line feed on the bottom margin scrolls the region only
+  cursor_ = CellPosition{height_ - 1, 1};
+}
+
+void PosixTerminal::MoveCursor(CellPosition to) {
+  if (!Present()) return;
+  Own();
+  Move(to);
+}
+
+void PosixTerminal::Bell() {
+  if (Present()) out_ += '\a';
+}
+
+void PosixTerminal::Flush() {
+  if (!out_.empty() && screen_fd_ >= 0) WriteAll(screen_fd_, out_.data(), out_.size());
+  out_.clear();
+  UpdateSignalState();
+}
+
+void PosixTerminal::HandOver() {
+  Flush();
+  if (owned_) {
+    std::string back = "\x1b[r\x1b[?7h";
+    if (cursor_) AppendCup(back, *cursor_);
+    back += "\x1b[?25h";
+    WriteAll(screen_fd_, back.data(), back.size());
+    owned_ = false;
+  }
+  cursor_.reset();
+  UpdateSignalState();
+}
+
+void PosixTerminal::Retake() {
+  owned_ = false;
+  cursor_.reset();
+}
+
+void PosixTerminal::Restore() {
+  Flush();
+  if (raw_) SetRaw(false);
+  HandOver();
+}
+
+void PosixTerminal::SetRaw(bool raw) {
+  if (!have_saved_modes_ || raw == raw_) return;
+  ::tcsetattr(key_fd_, TCSADRAIN, raw ? &raw_modes_ : &saved_modes_);
+  raw_ = raw;
+  g_signal.raw = raw ? 1 : 0;
+}
+
+void PosixTerminal::Open() { SetRaw(true); }
+
+void PosixTerminal::Close() { SetRaw(false); }
+
+bool PosixTerminal::ReadMore(int timeout_ms) {
+  if (key_fd_ < 0) return false;
+  pollfd p{key_fd_, POLLIN, 0};
+  for (;;) {
+    const int ready = ::poll(&p, 1, timeout_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    break;
+  }
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(key_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    keys_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+}
+
+std::optional<Key> PosixTerminal::TakeKey(bool no_more) {
+  const Decoded d = DecodeKey(keys_, erase_, no_more);
+  if (!d.complete) return std::nullopt;
+  keys_.erase(0, d.consumed);
+  return d.key;
+}
+
+Key PosixTerminal::ReadKey() {
+  Flush();
+  for (;;) {
+    if (std::optional<Key> key = TakeKey(false)) return *key;
+    const bool partial = !keys_.empty();
+    if (!ReadMore(partial ? kEscTimeoutMs : -1)) {
+      if (partial) {
+        if (std::optional<Key> key = TakeKey(true)) return *key;
+      }
+      // The terminal is gone: nothing more can be typed, so the line is broken off.
+      if (!partial) return Key{KeyCode::kBreak, 0};
+    }
+  }
+}
+
+std::optional<Key> PosixTerminal::PollKey() {
+  if (std::optional<Key> key = TakeKey(false)) return key;
+  if (!keys_.empty()) return std::nullopt;
+  if (!ReadMore(0)) return std::nullopt;
+  return TakeKey(false);
+}
+
+void PosixTerminal::Discard() {
+  keys_.clear();
+  if (key_fd_ >= 0) ::tcflush(key_fd_, TCIFLUSH);
+}
+
+}  // namespace solfara::platform

@@ -1,0 +1,68 @@
+// The screen and the keyboard on the controlling terminal.
+#pragma once
+
+#include <termios.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace solfara::platform {
+
+class PosixTerminal final : public Screen, public Keyboard {
+ public:
+  PosixTerminal();
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  // Screen
+  bool Present() const override { return screen_fd_ >= 0; }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  CellPosition ReadCursor() override;
+  void PutText(CellPosition at, std::string_view text) override;
+  void BlankRow(int row) override;
+  void ScrollWindow() override;
+  void MoveCursor(CellPosition to) override;
+  void Bell() override;
+  void Flush() override;
+  void HandOver() override;
+  void Retake() override;
+
+  // Keyboard
+  void Open() override;
+  void Close() override;
+  Key ReadKey() override;
+  std::optional<Key> PollKey() override;
+  void Discard() override;
+
+  /// Gives the terminal back as it was found: modes, scroll region, auto-wrap, cursor shown.
+  void Restore();
+
+ private:
+  void Own();
+  void Move(CellPosition to);
+  void SetRaw(bool raw);
+  bool ReadMore(int timeout_ms);
+  std::optional<Key> TakeKey(bool no_more);
+  void UpdateSignalState();
+
+  int tty_fd_ = -1;     // /dev/tty, opened when a standard handle is not the terminal
+  int screen_fd_ = -1;  // where the screen is drawn
+  int key_fd_ = -1;     // where keys come from
+  int width_ = 80;
+  int height_ = 25;
+  bool have_saved_modes_ = false;
+  termios saved_modes_{};
+  termios raw_modes_{};
+  bool raw_ = false;
+  bool owned_ = false;  // scroll region and auto-wrap are ours
+  std::optional<CellPosition> cursor_;
+  std::string out_;
+  std::string keys_;  // bytes read from the terminal and not yet taken as keys
+  unsigned char erase_ = 127;
+};
+
+}  // namespace solfara::platform

@@ -1,0 +1,229 @@
+#include "test_machine.h"
+
+#include <algorithm>
+
+#include "launcher/launcher.h"
+#include "platform/keys.h"
+
+namespace solfara::testing {
+
+// ---- Screen ------------------------------------------------------------------
+
+FakeScreen::FakeScreen(int width, int height)
+    : width_(width), height_(height), cells_(height, std::string(width, ' ')) {}
+
+CellPosition FakeScreen::ReadCursor() {
+  ++cursor_reads;
+  return present ? cursor : CellPosition{1, 1};
+}
+
+void FakeScreen::PutText(CellPosition at, std::string_view text) {
+  if (!present || at.row < 1 || at.row > height_ || at.column < 1) return;
+  if (at.row == height_) last_row_written = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const int column = at.column + static_cast<int>(i);
+    if (column > width_) break;
+    cells_[at.row - 1][column - 1] = text[i];
+  }
+}
+
+void FakeScreen::BlankRow(int row) {
+  if (!present || row < 1 || row > height_) return;
+  cells_[row - 1].assign(width_, ' ');
+}
+
+void FakeScreen::ScrollWindow() {
+  if (!present) return;
+  ++scrolls;
+  for (int row = 1; row < height_ - 1; ++row) cells_[row - 1] = cells_[row];
+  cells_[height_ - 2].assign(width_, ' ');
+}
+
+void FakeScreen::MoveCursor(CellPosition to) {
+  if (present) cursor = to;
+}
+
+void FakeScreen::HandOver() {
+  handed_over = true;
+  cursor_visible = true;
+}
+
+std::string FakeScreen::Row(int row) const { return cells_.at(row - 1); }
+
+std::string FakeScreen::Text(int row) const {
+  std::string text = Row(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+void FakeScreen::Fill(char c) {
+  for (std::string& row : cells_) row.assign(width_, c);
+}
+
+// ---- Keyboard ----------------------------------------------------------------
+
+Key FakeKeyboard::ReadKey() {
+  while (!bursts_.empty() && bursts_.front().empty()) bursts_.pop_front();
+  if (bursts_.empty()) throw MachineStarved{};
+  const Key key = bursts_.front().front();
+  bursts_.front().erase(bursts_.front().begin());
+  in_burst_ = !bursts_.front().empty();
+  if (!in_burst_) bursts_.pop_front();
+  return key;
+}
+
+std::optional<Key> FakeKeyboard::PollKey() {
+  if (!in_burst_ || bursts_.empty()) return std::nullopt;
+  return ReadKey();
+}
+
+void FakeKeyboard::Discard() {
+  ++discards;
+  if (in_burst_ && !bursts_.empty()) bursts_.pop_front();
+  in_burst_ = false;
+}
+
+void FakeKeyboard::TypeSlowly(std::string_view text) {
+  for (const char c : text) Type({platform::KeyForCode(static_cast<std::uint8_t>(c))});
+}
+
+void FakeKeyboard::Paste(std::string_view text) {
+  std::vector<Key> burst;
+  for (const char c : text) burst.push_back(platform::KeyForCode(static_cast<std::uint8_t>(c)));
+  Type(std::move(burst));
+}
+
+// ---- Standard handles ----------------------------------------------------------
+
+std::optional<std::uint8_t> FakeHandles::ReadInput() {
+  if (input_read >= input.size()) return std::nullopt;
+  return static_cast<std::uint8_t>(input[input_read++]);
+}
+
+FileStatus FakeHandles::WriteOutput(std::string_view bytes) {
+  if (output_fault) return FileStatus{FileError::kCritical, *output_fault};
+  output += bytes;
+  return {};
+}
+
+// ---- Files -------------------------------------------------------------------
+
+std::optional<std::string> FakeFiles::CurrentDirectory() { return cwd; }
+
+std::string FakeFiles::JoinPath(std::string_view directory, std::string_view name) const {
+  return std::string(directory) + "/" + std::string(name);
+}
+
+void FakeFiles::Arm(FileOp op, const std::string& path, FileStatus status,
+                    std::optional<AccessMode> mode) {
+  armed_.push_back(Armed{op, path, status, mode});
+}
+
+const FakeFiles::Armed* FakeFiles::Find(FileOp op, const std::string& path,
+                                        std::optional<AccessMode> mode) const {
+  for (const Armed& a : armed_) {
+    if (a.op == op && a.path == path && (!a.mode || !mode || *a.mode == *mode)) return &a;
+  }
+  return nullptr;
+}
+
+platform::OpenResult FakeFiles::Open(const std::string& path, AccessMode mode) {
+  static constexpr const char* kModes[] = {"rw", "w", "r"};
+  log.push_back(std::string("open ") + kModes[static_cast<int>(mode)] + " " + path);
+  if (const Armed* a = Find(FileOp::kOpen, path, mode)) return {a->status, -1};
+  const auto it = files.find(path);
+  if (it == files.end()) return {FileStatus{FileError::kFileNotFound, {}}, -1};
+  if (it->second.directory) return {FileStatus{FileError::kOther, {}}, -1};
+  if (it->second.read_only && mode != AccessMode::kReadOnly) {
+    return {FileStatus{FileError::kAccessDenied, {}}, -1};
+  }
+  const platform::FileHandle handle = next_handle_++;
+  open_[handle] = OpenFile{path, mode};
+  ++open_handles;
+  return {{}, handle};
+}
+
+FileStatus FakeFiles::Create(const std::string& path) {
+  log.push_back("create " + path);
+  if (const Armed* a = Find(FileOp::kCreate, path, std::nullopt)) return a->status;
+  if (!missing_after_create) files[path] = File{};
+  return {};
+}
+
+platform::TransferResult FakeFiles::ReadAt(platform::FileHandle handle, std::uint32_t offset,
+                                           char* buffer, std::size_t size) {
+  const OpenFile& f = open_.at(handle);
+  log.push_back("read " + std::to_string(offset));
+  if (const Armed* a = Find(FileOp::kRead, f.path, std::nullopt)) return {a->status, 0};
+  if (f.mode == AccessMode::kWriteOnly) return {FileStatus{FileError::kOther, {}}, 0};
+  const std::string& bytes = files.at(f.path).bytes;
+  if (offset >= bytes.size()) return {{}, 0};
+  const std::size_t n = std::min(size, bytes.size() - offset);
+  std::copy_n(bytes.data() + offset, n, buffer);
+  return {{}, n};
+}
+
+platform::TransferResult FakeFiles::WriteAt(platform::FileHandle handle, std::uint32_t offset,
+                                            std::string_view bytes) {
+  const OpenFile& f = open_.at(handle);
+  log.push_back("write " + std::to_string(offset));
+  if (const Armed* a = Find(FileOp::kWrite, f.path, std::nullopt)) return {a->status, 0};
+  if (f.mode == AccessMode::kReadOnly) return {FileStatus{FileError::kOther, {}}, 0};
+  std::size_t n = bytes.size();
+  if (room) {
+    n = std::min(n, *room);
+    *room -= n;
+  }
+  std::string& data = files.at(f.path).bytes;
+  if (data.size() < offset + n) data.resize(offset + n, '\0');
+  std::copy_n(bytes.data(), n, data.begin() + offset);
+  return {{}, n};
+}
+
+FileStatus FakeFiles::Close(platform::FileHandle handle) {
+  const auto it = open_.find(handle);
+  log.push_back("close");
+  if (it == open_.end()) return FileStatus{FileError::kOther, {}};
+  const std::string path = it->second.path;
+  open_.erase(it);
+  --open_handles;
+  if (const Armed* a = Find(FileOp::kClose, path, std::nullopt)) return a->status;
+  return {};
+}
+
+// ---- Processes ---------------------------------------------------------------
+
+platform::StartError FakeProcesses::Run(const std::string& interpreter, std::string_view tail) {
+  if (result != platform::StartError::kNone) return result;
+  runs.push_back({interpreter, std::string(tail)});
+  if (on_run) on_run(runs.back());
+  return platform::StartError::kNone;
+}
+
+// ---- The machine -------------------------------------------------------------
+
+TestMachine::TestMachine(int width, int height)
+    : screen(width, height),
+      machine{screen, keyboard, handles, files, processes, host} {}
+
+int TestMachine::Run(std::string_view tail) {
+  host.tail = std::string(tail);
+  try {
+    launcher::RunProgram(machine);
+  } catch (const MachineExit& exit) {
+    return exit.code;
+  }
+  return -1;  // RunProgram never returns
+}
+
+void TestMachine::RedirectInput(std::string bytes) {
+  handles.input_console = false;
+  handles.input = std::move(bytes);
+}
+
+void TestMachine::RedirectOutput() { handles.output_console = false; }
+
+Key Ch(char c) { return Key{KeyCode::kCharacter, static_cast<std::uint8_t>(c)}; }
+Key K(KeyCode code) { return Key{code, 0}; }
+
+}  // namespace solfara::testing

@@ -1,0 +1,225 @@
+// The in-memory machine: a screen of cells, queued keys, standard handles as
+// byte buffers, files with faults a test can arm, a clock, an environment and
+// a record of every command run. Exit unwinds to the test.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace solfara::testing {
+
+using platform::AccessMode;
+using platform::CellPosition;
+using platform::CriticalError;
+using platform::CriticalKind;
+using platform::FileError;
+using platform::FileStatus;
+using platform::Key;
+using platform::KeyCode;
+
+// Thrown by the machine's exit; carries the exit code.
+struct MachineExit {
+  int code;
+};
+
+// Thrown when the program waits for a key or a byte that the test never gave.
+struct MachineStarved {};
+
+class FakeScreen final : public platform::Screen {
+ public:
+  FakeScreen(int width, int height);
+  bool Present() const override { return present; }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  CellPosition ReadCursor() override;
+  void PutText(CellPosition at, std::string_view text) override;
+  void BlankRow(int row) override;
+  void ScrollWindow() override;
+  void MoveCursor(CellPosition to) override;
+  void Bell() override { ++bells; }
+  void Flush() override { ++flushes; }
+  void HandOver() override;
+  void Retake() override { handed_over = false; }
+
+  /// One row of cells as bytes, W long.
+  std::string Row(int row) const;
+  /// One row less its trailing blanks.
+  std::string Text(int row) const;
+  /// Fills the screen with a character, so that blanking shows.
+  void Fill(char c);
+
+  bool present = true;
+  CellPosition cursor{1, 1};
+  bool cursor_visible = true;
+  bool handed_over = false;
+  int bells = 0;
+  int flushes = 0;
+  int cursor_reads = 0;
+  int scrolls = 0;
+  bool last_row_written = false;  // row H changed other than by ClearScreen or the key line
+
+ private:
+  int width_;
+  int height_;
+  std::vector<std::string> cells_;
+};
+
+class FakeKeyboard final : public platform::Keyboard {
+ public:
+  void Open() override { raw = true; }
+  void Close() override { raw = false; }
+  Key ReadKey() override;
+  std::optional<Key> PollKey() override;
+  void Discard() override;
+
+  /// Keys typed together: the first is read, the rest are waiting behind it.
+  void Type(std::vector<Key> burst) { bursts_.push_back(std::move(burst)); }
+  /// Each byte of the text as its own key press, one burst each.
+  void TypeSlowly(std::string_view text);
+  /// All the characters at once, as a paste.
+  void Paste(std::string_view text);
+  bool Empty() const { return bursts_.empty(); }
+
+  bool raw = false;
+  int discards = 0;
+
+ private:
+  std::deque<std::vector<Key>> bursts_;
+  bool in_burst_ = false;  // the front burst has begun to be read
+};
+
+class FakeHandles final : public platform::StdHandles {
+ public:
+  bool InputIsConsole() const override { return input_console; }
+  bool OutputIsConsole() const override { return output_console; }
+  std::optional<std::uint8_t> ReadInput() override;
+  FileStatus WriteOutput(std::string_view bytes) override;
+
+  bool input_console = true;
+  bool output_console = true;
+  std::string input;
+  std::size_t input_read = 0;
+  std::string output;
+  std::optional<CriticalError> output_fault;  // every write fails with it
+};
+
+// One armed fault: the operation on the path fails with the status.
+enum class FileOp { kOpen, kCreate, kRead, kWrite, kClose };
+
+class FakeFiles final : public platform::Files {
+ public:
+  struct File {
+    std::string bytes;
+    bool directory = false;
+    bool read_only = false;
+  };
+
+  std::optional<std::string> CurrentDirectory() override;
+  std::string JoinPath(std::string_view directory, std::string_view name) const override;
+  platform::OpenResult Open(const std::string& path, AccessMode mode) override;
+  FileStatus Create(const std::string& path) override;
+  platform::TransferResult ReadAt(platform::FileHandle handle, std::uint32_t offset, char* buffer,
+                                  std::size_t size) override;
+  platform::TransferResult WriteAt(platform::FileHandle handle, std::uint32_t offset,
+                                   std::string_view bytes) override;
+  FileStatus Close(platform::FileHandle handle) override;
+
+  /// Arms a fault for an operation on a path; for kOpen, only in the given mode when set.
+  void Arm(FileOp op, const std::string& path, FileStatus status,
+           std::optional<AccessMode> mode = std::nullopt);
+  /// The medium holds only this many more bytes of writes.
+  void LimitRoom(std::size_t bytes) { room = bytes; }
+
+  std::optional<std::string> cwd = std::string("/work");
+  std::map<std::string, File> files;
+  std::optional<std::size_t> room;
+  bool missing_after_create = false;  // the created file is gone again at once
+  std::vector<std::string> log;       // "open rw /work/SOLFARA.CFG", ...
+  int open_handles = 0;
+
+ private:
+  struct Armed {
+    FileOp op;
+    std::string path;
+    FileStatus status;
+    std::optional<AccessMode> mode;
+  };
+  struct OpenFile {
+    std::string path;
+    AccessMode mode;
+  };
+  const Armed* Find(FileOp op, const std::string& path, std::optional<AccessMode> mode) const;
+  std::vector<Armed> armed_;
+  std::map<platform::FileHandle, OpenFile> open_;
+  platform::FileHandle next_handle_ = 5;
+};
+
+class FakeProcesses final : public platform::Processes {
+ public:
+  struct Command {
+    std::string interpreter;
+    std::string tail;
+  };
+  std::string DefaultInterpreter() const override { return "\\COMMAND.COM"; }
+  platform::StartError Run(const std::string& interpreter, std::string_view tail) override;
+
+  std::vector<Command> runs;
+  platform::StartError result = platform::StartError::kNone;
+  std::function<void(const Command&)> on_run;  // what the command does meanwhile
+};
+
+class FakeHost final : public platform::Host {
+ public:
+  platform::Bytes CommandTail() const override { return tail; }
+  std::pair<int, int> Version() const override { return version; }
+  platform::MemoryState ProgramMemory() override { return program_memory; }
+  platform::MemoryState TakeFreeMemory() override { return free_memory; }
+  bool SetUpTextStorage() override { return text_storage; }
+  platform::TimeOfDayParts TimeOfDay() override { return time; }
+  std::vector<std::string> Environment() const override { return environment; }
+  void BreakCheckingOff() override { break_checking_on = false; }
+  void RestoreBreakChecking() override { break_checking_on = true; }
+  [[noreturn]] void Exit(int code) override { throw MachineExit{code}; }
+
+  platform::Bytes tail;
+  std::pair<int, int> version{6, 22};
+  platform::MemoryState program_memory = platform::MemoryState::kOk;
+  platform::MemoryState free_memory = platform::MemoryState::kOk;
+  bool text_storage = true;
+  platform::TimeOfDayParts time{12, 0, 0, 0};
+  std::vector<std::string> environment{"PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"};
+  bool break_checking_on = true;
+};
+
+class TestMachine {
+ public:
+  explicit TestMachine(int width = 80, int height = 25);
+
+  /// Runs the whole program with the text after its name; gives the exit code.
+  int Run(std::string_view tail);
+  /// Both standard handles or one of them redirected.
+  void RedirectInput(std::string bytes);
+  void RedirectOutput();
+
+  FakeScreen screen;
+  FakeKeyboard keyboard;
+  FakeHandles handles;
+  FakeFiles files;
+  FakeProcesses processes;
+  FakeHost host;
+  platform::Machine machine;
+
+  static constexpr const char* kConfigPath = "/work/SOLFARA.CFG";
+};
+
+/// Key helpers.
+Key Ch(char c);
+Key K(KeyCode code);
+
+}  // namespace solfara::testing

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "config/config_file.h"
+#include "console/console.h"
+#include "console/ending.h"
+#include "test_machine.h"
+
+namespace solfara::testing {
+namespace {
+
+using console::Console;
+
+class ConsoleOutputTest : public ::testing::Test {
+ protected:
+  explicit ConsoleOutputTest(int width = 80) : m_(width, 25) {}
+
+  Console& Start() {
+    console_.Start();
+    return console_;
+  }
+
+  TestMachine m_;
+  Console console_{m_.machine};
+};
+
+TEST_F(ConsoleOutputTest, FitRuleOnTheScreen) {
+  struct Case {
+    int start_column;
+    std::size_t length;
+    bool new_line;  // the item starts on the next row
+  } const kCases[] = {
+      {1, 80, false},    // exactly fills the row
+      {1, 200, false},   // column 1: never a line end in front, however long
+      {1, 300, false},
+      {71, 10, false},   // fits in the last ten columns
+      {71, 11, true},    // one too many
+      {2, 79, false},
+      {2, 256, true},    // 256 or more never stays on a row already begun
+      {80, 1, false},
+      {81, 1, true},     // pending wrap: any non-empty item starts on the next row
+      {81, 0, false},    // an empty item writes nothing
+  };
+  for (const Case& c : kCases) {
+    TestMachine m;
+    Console console(m.machine);
+    console.Start();
+    m.screen.cursor = {5, 1};
+    console.PrintText(std::string(c.start_column - 1, '.'));
+    console.PrintText(std::string(c.length, 'X'));
+    const int expected_row = c.new_line ? 6 : 5;
+    if (c.length > 0) {
+      const int column = c.new_line ? 1 : c.start_column;
+      EXPECT_EQ(m.screen.Row(expected_row)[column - 1], 'X')
+          << "start " << c.start_column << " length " << c.length;
+    }
+    if (c.new_line) {
+      EXPECT_EQ(m.screen.Row(5).find('X'), std::string::npos) << "start " << c.start_column;
+    }
+  }
+}
+
+TEST_F(ConsoleOutputTest, FitRuleOnRedirectedOutputCountsTheOutputColumn) {
+  struct Case {
+    std::size_t before;
+    std::size_t length;
+    bool line_end;
+  } const kCases[] = {
+      {0, 300, false},  // column 1
+      {70, 10, false},
+      {70, 11, true},
+      {100, 0, true},   // the room is negative: even an empty item gets a line end
+      {100, 1, true},
+      {5, 256, true},
+  };
+  for (const Case& c : kCases) {
+    TestMachine m;
+    m.RedirectOutput();
+    Console console(m.machine);
+    console.Start();
+    console.PrintText(std::string(c.before, '.'));
+    console.PrintText(std::string(c.length, 'X'));
+    const std::string expected = std::string(c.before, '.') + (c.line_end ? "\r\n" : "") +
+                                 std::string(c.length, 'X');
+    EXPECT_EQ(m.handles.output, expected) << "before " << c.before << " length " << c.length;
+    EXPECT_EQ(m.screen.cursor_reads, 0);  // redirected output never asks the terminal
+  }
+}
+
+TEST_F(ConsoleOutputTest, LongTextWrapsAtColumnWAndScrollsOnlyTheWindow) {
+  Console& console = Start();
+  m_.screen.Fill('#');
+  m_.screen.cursor = {24, 1};
+  console.PrintText(std::string(80, 'a') + std::string(5, 'b'));
+  // Rows 1 to 24 scrolled once: 'a' moved up to row 23, 'b' on the fresh row 24.
+  EXPECT_EQ(m_.screen.Row(23), std::string(80, 'a'));
+  EXPECT_EQ(m_.screen.Text(24), "bbbbb");
+  EXPECT_EQ(m_.screen.Row(25), std::string(80, '#'));  // row H is never scrolled or written
+  EXPECT_FALSE(m_.screen.last_row_written);
+  EXPECT_EQ(m_.screen.cursor, (CellPosition{24, 6}));
+  console.PrintLine("");
+  EXPECT_EQ(m_.screen.cursor, (CellPosition{24, 1}));
+  EXPECT_EQ(m_.screen.scrolls, 2);
+}
+
+TEST_F(ConsoleOutputTest, PendingWrapKeepsTheCursorInColumnW) {
+  Console& console = Start();
+  m_.screen.cursor = {2, 1};
+  console.PrintText(std::string(80, 'x'));
+  EXPECT_EQ(m_.screen.cursor, (CellPosition{2, 80}));
+  EXPECT_EQ(m_.screen.Text(3), "");
+  console.PrintText("y");
+  EXPECT_EQ(m_.screen.Text(3), "y");
+}
+
+TEST_F(ConsoleOutputTest, StartingOnRowHMovesToRowHMinusOneAndScrolls) {
+  Console& console = Start();
+  m_.screen.Fill('#');
+  m_.screen.cursor = {25, 7};
+  console.PrintText("hi");
+  EXPECT_EQ(m_.screen.scrolls, 1);
+  EXPECT_EQ(m_.screen.Row(24).substr(0, 10), "      hi  ");
+  EXPECT_EQ(m_.screen.Row(25), std::string(80, '#'));
+}
+
+TEST_F(ConsoleOutputTest, RedirectedLinesEndInCrLfAndTheBellIsByte7) {
+  m_.RedirectOutput();
+  Console& console = Start();
+  console.PrintLine("ONE");
+  console.Beep();
+  console.PrintNumber(-3.0F);
+  console.NewLine();
+  console.ClearScreen();
+  EXPECT_EQ(m_.handles.output, "ONE\r\n\a-3 \r\n");
+  EXPECT_EQ(m_.screen.bells, 0);
+}
+
+TEST_F(ConsoleOutputTest, ClearScreenBlanksEverythingEvenWhenRedirected) {
+  m_.RedirectOutput();
+  Console& console = Start();
+  m_.screen.Fill('#');
+  console.ClearScreen();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(m_.screen.Text(row), "") << row;
+  EXPECT_EQ(m_.handles.output, "");
+  EXPECT_EQ(m_.screen.cursor, (CellPosition{1, 1}));
+}
+
+TEST_F(ConsoleOutputTest, BeepOnTheScreenMovesNothing) {
+  Console& console = Start();
+  m_.screen.cursor = {4, 9};
+  console.Beep();
+  EXPECT_EQ(m_.screen.bells, 1);
+  EXPECT_EQ(m_.handles.output, "");
+  console.PrintText("x");
+  EXPECT_EQ(m_.screen.Row(4)[8], 'x');
+}
+
+TEST(KeyLineTest, ToggleShowsKeyNumbersInFieldsOfEight) {
+  struct Case {
+    int width;
+    const char* line;
+  } const kCases[] = {
+      {80, "1       2       3       4       5       6       7       8       9       10      "},
+      {40, "1       2       3       4       5       "},
+  };
+  for (const Case& c : kCases) {
+    TestMachine m(c.width, 25);
+    Console console(m.machine);
+    console.Start();
+    m.screen.Fill('#');
+    console.ToggleKeyLine();
+    EXPECT_EQ(m.screen.Row(25), c.line);
+    console.ClearScreen();
+    EXPECT_EQ(m.screen.Row(25), c.line);  // clearing redraws the key line while it is shown
+    console.ToggleKeyLine();
+    EXPECT_EQ(m.screen.Text(25), "");
+  }
+}
+
+TEST_F(ConsoleOutputTest, OptionListOn40ColumnsWrapsOnlyTheLongLine) {
+  TestMachine m(40, 25);
+  m.screen.cursor = {1, 1};
+  m.Run("");
+  EXPECT_EQ(m.screen.Text(1), "COMMAND LINE OPTIONS -");
+  EXPECT_EQ(m.screen.Text(2), " -C  CONFIGURE PROGRAM");
+  EXPECT_EQ(m.screen.Text(3), " -R  RANDOM PLAY (USED IN BOOTING)");
+  EXPECT_EQ(m.screen.Text(4), " -L  PLAY ALL FILES IN LIST");
+}
+
+TEST_F(ConsoleOutputTest, NoScreenAtAllStillPrintsToRedirectedOutput) {
+  m_.screen.present = false;
+  m_.RedirectOutput();
+  m_.Run("x");
+  EXPECT_NE(m_.handles.output.find("COMMAND LINE OPTIONS"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace solfara::testing

@@ -1,0 +1,89 @@
+#include "launcher/launcher.h"
+
+#include <gtest/gtest.h>
+
+#include "test_machine.h"
+
+namespace solfara::testing {
+namespace {
+
+constexpr const char* kOptionList =
+    "COMMAND LINE OPTIONS - \r\n"
+    " -C  CONFIGURE PROGRAM\r\n"
+    " -R  RANDOM PLAY (USED IN BOOTING)\r\n"
+    " -L  PLAY ALL FILES IN LIST\r\n";
+
+TEST(CommandTailTest, ReducesTheRawTail) {
+  struct Case {
+    const char* raw;
+    const char* tail;
+  } const kCases[] = {
+      {"", ""},
+      {"   ", ""},
+      {"-c", "-C"},
+      {"   -r", "-R"},
+      {"-L ", "-L "},            // trailing blanks are kept
+      {"\t-C", "\t-C"},          // only blanks are skipped
+      {"-c x", "-C X"},
+      {"-l\rjunk", "-L"},        // cut at CR
+      {"\xe9-c", "\xe9-C"},      // bytes from 80h on are kept unchanged
+      {"-config", "-CONFIG"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(launcher::CommandTail(c.raw), c.tail) << "raw '" << c.raw << "'";
+  }
+  EXPECT_EQ(launcher::CommandTail(std::string_view("-r\0x", 4)), "-R");
+}
+
+TEST(DispatchTest, AnythingButAnOptionPrintsTheOptionListAndTouchesNoFile) {
+  for (const char* tail : {"", "   ", "-L ", "-C X", "\t-C", "/C", "-CONFIG", "-", "C"}) {
+    TestMachine m;
+    m.RedirectOutput();
+    EXPECT_EQ(m.Run(tail), 0) << tail;
+    EXPECT_EQ(m.handles.output, kOptionList) << "tail '" << tail << "'";
+    EXPECT_TRUE(m.files.log.empty()) << tail;
+    EXPECT_TRUE(m.processes.runs.empty()) << tail;
+  }
+}
+
+TEST(DispatchTest, OptionsRunTheirActionInEitherCase) {
+  for (const char* tail : {"-l", "-L", "   -l"}) {
+    TestMachine m;
+    m.files.files[TestMachine::kConfigPath].bytes = std::string(30, 'P') + "A.VOC" + std::string(55, ' ');
+    m.RedirectOutput();
+    EXPECT_EQ(m.Run(tail), 0);
+    EXPECT_EQ(m.handles.output, "") << tail;
+    ASSERT_EQ(m.processes.runs.size(), 1U) << tail;
+  }
+  for (const char* tail : {"-r", "  -R"}) {
+    TestMachine m;
+    m.RedirectOutput();
+    m.files.files[TestMachine::kConfigPath].bytes = std::string(30, ' ') + std::string(600, ' ');
+    EXPECT_EQ(m.Run(tail), 0);
+    EXPECT_EQ(m.handles.output, "\aPROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE\r\n");
+  }
+  {
+    TestMachine m;
+    m.RedirectInput("\r\r");
+    m.RedirectOutput();
+    EXPECT_EQ(m.Run("-c"), 0);
+    EXPECT_EQ(m.files.files.at(TestMachine::kConfigPath).bytes.size(), 630U);
+  }
+}
+
+TEST(DispatchTest, OptionListOnTheScreenStartsWhereTheCursorStood) {
+  TestMachine m;
+  m.screen.cursor = {3, 1};
+  EXPECT_EQ(m.Run(""), 0);
+  EXPECT_EQ(m.screen.Text(3), "COMMAND LINE OPTIONS -");
+  EXPECT_EQ(m.screen.Row(3).substr(0, 23), "COMMAND LINE OPTIONS - ");
+  EXPECT_EQ(m.screen.Text(4), " -C  CONFIGURE PROGRAM");
+  EXPECT_EQ(m.screen.Text(5), " -R  RANDOM PLAY (USED IN BOOTING)");
+  EXPECT_EQ(m.screen.Text(6), " -L  PLAY ALL FILES IN LIST");
+  EXPECT_EQ(m.screen.cursor, (CellPosition{7, 1}));
+  EXPECT_EQ(m.handles.output, "");
+  EXPECT_FALSE(m.keyboard.raw);
+}
+
+}  // namespace
+}  // namespace solfara::testing
