@@ -1,0 +1,150 @@
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "pty_terminal.h"
+
+namespace solfara::e2e {
+namespace {
+
+constexpr const char* kOptionList =
+    "COMMAND LINE OPTIONS - \r\n"
+    " -C  CONFIGURE PROGRAM\r\n"
+    " -R  RANDOM PLAY (USED IN BOOTING)\r\n"
+    " -L  PLAY ALL FILES IN LIST\r\n";
+
+bool ExitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag;
+}
+
+TEST(OptionListEndToEnd, WordsThatAreNoOptionGiveTheListOnStandardOutput) {
+  const std::vector<std::vector<std::string>> kArgs = {
+      {}, {"   "}, {"-L", " "}, {"-L "}, {"-C", "X"}, {"\t-C"}, {"/C"}, {"-CONFIG"}, {"--help"},
+  };
+  for (const auto& args : kArgs) {
+    TempDir dir;
+    RunOptions options;
+    options.args = args;
+    options.directory = dir.path();
+    const Captured run = RunWithoutTerminal(options);
+    EXPECT_TRUE(ExitedWithZero(run.status));
+    EXPECT_EQ(run.out, kOptionList) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_FALSE(dir.Exists("SOLFARA.CFG"));
+  }
+}
+
+TEST(OptionListEndToEnd, RedirectedToAFileHoldsExactlyTheFourLines) {
+  TempDir dir;
+  PtyTerminal term(24, 80);
+  RunOptions options;
+  options.directory = dir.path();
+  options.stdout_file = dir.File("out.txt");
+  term.Start(options);
+  const std::optional<int> status = term.WaitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(ExitedWithZero(*status));
+  EXPECT_EQ(dir.Read("out.txt"), kOptionList);
+  EXPECT_EQ(term.Output(), "");  // nothing on the screen, not even a cursor question
+}
+
+TEST(OptionListEndToEnd, DrawnWhereTheCursorStoodScrollingOnlyAboveTheLastRow) {
+  TempDir dir;
+  PtyTerminal term(10, 80);
+  term.Show("\x1b[10;1Hmarker\x1b[1;1Hfirst\x1b[8;1H$ ");
+  const termios before = term.Modes();
+  RunOptions options;
+  options.args = {"-x"};
+  options.directory = dir.path();
+  term.Start(options);
+  const std::optional<int> status = term.WaitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(ExitedWithZero(*status));
+  // The first line is a 23-character item that fits after the prompt "$ ".
+  EXPECT_EQ(term.Row(5), "$ COMMAND LINE OPTIONS -");
+  EXPECT_EQ(term.Row(6), " -C  CONFIGURE PROGRAM");
+  EXPECT_EQ(term.Row(7), " -R  RANDOM PLAY (USED IN BOOTING)");
+  EXPECT_EQ(term.Row(8), " -L  PLAY ALL FILES IN LIST");
+  EXPECT_EQ(term.Row(9), "");
+  EXPECT_EQ(term.Row(10), "marker");  // row H is never scrolled or written
+  EXPECT_EQ(term.CursorRow(), 9);
+  EXPECT_EQ(term.CursorColumn(), 1);
+  EXPECT_TRUE(SameModes(before, term.Modes()));
+  EXPECT_TRUE(term.InNormalState());
+  EXPECT_FALSE(dir.Exists("SOLFARA.CFG"));
+}
+
+TEST(OptionListEndToEnd, ATerminalThatNeverAnswersTheCursorQuestionStillGetsTheList) {
+  TempDir dir;
+  PtyTerminal term(24, 80);
+  term.Show("\x1b[5;1H");
+  RunOptions options;
+  options.directory = dir.path();
+  options.answer_cursor_reports = false;
+  term.Start(options);
+  const std::optional<int> status = term.WaitExit(std::chrono::seconds(5));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(term.WaitForText(" -L  PLAY ALL FILES IN LIST"));
+  EXPECT_TRUE(term.InNormalState());
+}
+
+TEST(FailureEndToEnd, ReportAndKeyPromptOnTheTerminalThenTheTerminalIsGivenBack) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0);
+  PtyTerminal term(24, 80);
+  const termios before = term.Modes();
+  RunOptions options;
+  options.args = {"-l"};
+  options.directory = dir.path();
+  term.Start(options);
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system"));
+  EXPECT_TRUE(term.Screen().find("Path/File access error in module SOLFARA  at address ") !=
+              std::string::npos);
+  EXPECT_FALSE(term.WaitExit(std::chrono::milliseconds(200)).has_value());  // waits for a key
+  term.Type("q");
+  const std::optional<int> status = term.WaitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(ExitedWithZero(*status));
+  EXPECT_TRUE(SameModes(before, term.Modes()));
+  EXPECT_TRUE(term.InNormalState());
+}
+
+TEST(FailureEndToEnd, TerminationWhileWaitingForAKeyGivesTheTerminalBack) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0);
+    PtyTerminal term(24, 80);
+    const termios before = term.Modes();
+    RunOptions options;
+    options.args = {"-r"};
+    options.directory = dir.path();
+    term.Start(options);
+    ASSERT_TRUE(term.WaitForText("Hit any key to return to system"));
+    // Raw while the key is awaited.
+    EXPECT_TRUE(term.WaitFor([&] { return !SameModes(before, term.Modes()); }));
+    term.Signal(signal_number);
+    const std::optional<int> status = term.WaitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number);
+    EXPECT_TRUE(SameModes(before, term.Modes()));
+    EXPECT_TRUE(term.InNormalState());
+  }
+}
+
+TEST(FailureEndToEnd, ReportGoesToRedirectedOutputWithoutAPrompt) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0);
+  RunOptions options;
+  options.args = {"-L"};
+  options.directory = dir.path();
+  const Captured run = RunWithoutTerminal(options);
+  EXPECT_TRUE(ExitedWithZero(run.status));
+  EXPECT_EQ(run.out, "\r\nPath/File access error in module SOLFARA  at address 1000:0262\r\n");
+}
+
+}  // namespace
+}  // namespace solfara::e2e

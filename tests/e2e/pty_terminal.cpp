@@ -1,0 +1,335 @@
+#include "pty_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace solfara::e2e {
+namespace {
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::vector<std::string> Environment(const RunOptions& options) {
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm",
+                                  "HOME=/tmp", "LANG=C.UTF-8"};
+  for (const std::string& e : options.environment) env.push_back(e);
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+[[noreturn]] void ExecProgram(const RunOptions& options) {
+  if (options.stdin_file) {
+    const int in = ::open(options.stdin_file->c_str(), O_RDONLY);
+    if (in < 0) _exit(126);
+    ::dup2(in, 0);
+    ::close(in);
+  }
+  if (options.stdout_file) {
+    const int out = ::open(options.stdout_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) _exit(126);
+    ::dup2(out, 1);
+    ::close(out);
+  }
+  if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) _exit(126);
+  std::vector<std::string> argv = {ProgramPath()};
+  for (const std::string& a : options.args) argv.push_back(a);
+  std::vector<std::string> env = Environment(options);
+  ::signal(SIGPIPE, SIG_DFL);
+  ::execve(argv[0].c_str(), Pointers(argv).data(), Pointers(env).data());
+  _exit(127);
+}
+
+}  // namespace
+
+std::string ProgramPath() { return SOLFARA_PROGRAM; }
+
+PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+  vt_ = vterm_new(rows, columns);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+    return OnTermProp(static_cast<int>(prop), value, user);
+  };
+  callbacks.bell = OnBell;
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_output_set_callback(vt_, OnOutput, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (child_ > 0 && !status_) {
+    ::kill(child_, SIGKILL);
+    int status = 0;
+    ::waitpid(child_, &status, 0);
+  }
+  if (master_ >= 0) ::close(master_);
+  vterm_free(vt_);
+}
+
+int PtyTerminal::OnTermProp(int prop, void* value, void* user) {
+  auto* self = static_cast<PtyTerminal*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) {
+    self->cursor_visible_ = static_cast<VTermValue*>(value)->boolean != 0;
+  }
+  return 1;
+}
+
+int PtyTerminal::OnBell(void* user) {
+  ++static_cast<PtyTerminal*>(user)->bells_;
+  return 1;
+}
+
+void PtyTerminal::OnOutput(const char* bytes, std::size_t length, void* user) {
+  auto* self = static_cast<PtyTerminal*>(user);
+  if (!self->answer_) return;
+  // The emulator answers the program's questions (the cursor report) on the keyboard side.
+  std::size_t written = 0;
+  while (written < length) {
+    const ssize_t n = ::write(self->master_, bytes + written, length - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+void PtyTerminal::Show(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void PtyTerminal::Start(const RunOptions& options) {
+  answer_ = options.answer_cursor_reports;
+  const char* slave_name = ::ptsname(master_);
+  const std::string slave_path = slave_name;
+  child_ = ::fork();
+  if (child_ < 0) throw std::runtime_error("fork failed");
+  if (child_ == 0) {
+    ::setsid();
+    const int slave = ::open(slave_path.c_str(), O_RDWR);
+    if (slave < 0) _exit(126);
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
+    if (slave > 2) ::close(slave);
+    ExecProgram(options);
+  }
+}
+
+void PtyTerminal::Type(std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(master_, bytes.data() + written, bytes.size() - written);
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+void PtyTerminal::Pump(int timeout_ms) {
+  pollfd p{master_, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return;
+  char buffer[4096];
+  const ssize_t n = ::read(master_, buffer, sizeof buffer);
+  if (n <= 0) {
+    if (timeout_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return;
+  }
+  output_.append(buffer, static_cast<std::size_t>(n));
+  vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
+}
+
+bool PtyTerminal::WaitFor(const std::function<bool()>& condition,
+                          std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Pump(10);
+  }
+}
+
+bool PtyTerminal::WaitForText(const std::string& text, std::chrono::milliseconds deadline) {
+  return WaitFor([&] { return Screen().find(text) != std::string::npos; }, deadline);
+}
+
+std::optional<int> PtyTerminal::WaitExit(std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!status_) {
+    int status = 0;
+    const pid_t done = ::waitpid(child_, &status, WNOHANG);
+    if (done == child_) {
+      status_ = status;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+    Pump(10);
+  }
+  // What the program wrote just before it ended.
+  for (int i = 0; i < 5; ++i) Pump(5);
+  return status_;
+}
+
+void PtyTerminal::Signal(int signal_number) { ::kill(child_, signal_number); }
+
+std::string PtyTerminal::Row(int row) const {
+  std::string text;
+  for (int column = 0; column < columns_; ++column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column}, &cell);
+    if (cell.chars[0] == 0) {
+      text += ' ';
+    } else {
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+        AppendUtf8(text, cell.chars[i]);
+      }
+    }
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string PtyTerminal::Screen() const {
+  std::string all;
+  for (int row = 1; row <= rows_; ++row) {
+    all += Row(row);
+    all += '\n';
+  }
+  return all;
+}
+
+int PtyTerminal::CursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int PtyTerminal::CursorColumn() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+termios PtyTerminal::Modes() const {
+  termios modes{};
+  ::tcgetattr(master_, &modes);
+  return modes;
+}
+
+bool PtyTerminal::InNormalState() {
+  // A line feed on the last row scrolls the whole screen only without a scroll region.
+  Show("\x1b[" + std::to_string(rows_) + ";1H\x1b[2KZ\r\n");
+  const bool scrolls_whole_screen = Row(rows_ - 1) == "Z";
+  // With auto-wrap on, one character more than the row holds goes on to the next row.
+  Show("\x1b[1;1H\x1b[2K\x1b[2;1H\x1b[2K\x1b[1;1H" + std::string(columns_ + 1, 'W'));
+  const bool wraps = Row(2) == "W";
+  return scrolls_whole_screen && wraps && cursor_visible_;
+}
+
+Captured RunWithoutTerminal(const RunOptions& options, const std::string& input) {
+  TempDir scratch;
+  RunOptions o = options;
+  if (!o.stdin_file) {
+    scratch.Write("input", input);
+    o.stdin_file = scratch.File("input");
+  }
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();  // no controlling terminal: /dev/tty cannot be opened
+    ::close(pipe_fds[0]);
+    if (!o.stdout_file) ::dup2(pipe_fds[1], 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 2);
+    ExecProgram(o);
+  }
+  ::close(pipe_fds[1]);
+  Captured captured;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    captured.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  captured.status = status;
+  return captured;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "solfara-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  ::chmod(path_.c_str(), 0777);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::all, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(File(name), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool TempDir::Exists(const std::string& name) const {
+  struct stat info {};
+  return ::lstat(File(name).c_str(), &info) == 0;
+}
+
+}  // namespace solfara::e2e

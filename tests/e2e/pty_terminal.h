@@ -1,0 +1,116 @@
+// Runs the built program in a real terminal emulator (libvterm) on a
+// pseudo-terminal, or through pipes and files, and waits for what it shows.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace solfara::e2e {
+
+struct RunOptions {
+  std::vector<std::string> args;           // after the program name
+  std::string directory;                   // the working directory
+  std::vector<std::string> environment;    // added to a small fixed environment
+  std::optional<std::string> stdin_file;   // standard input from this file instead of the terminal
+  std::optional<std::string> stdout_file;  // standard output to this file instead of the terminal
+  bool answer_cursor_reports = true;       // false: a terminal that never answers ESC [ 6 n
+};
+
+class PtyTerminal {
+ public:
+  PtyTerminal(int rows, int columns);
+  ~PtyTerminal();
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  /// Feeds bytes to the emulator as if an earlier program had printed them.
+  void Show(std::string_view bytes);
+  /// Starts the program on the terminal.
+  void Start(const RunOptions& options);
+  /// Types bytes at the keyboard.
+  void Type(std::string_view bytes);
+  /// Waits until the condition holds or the deadline passes; pumps the terminal meanwhile.
+  bool WaitFor(const std::function<bool()>& condition,
+               std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  /// Waits for the text to appear anywhere on the screen.
+  bool WaitForText(const std::string& text,
+                   std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  /// Waits for the program to end; its exit status, or nothing at the deadline.
+  std::optional<int> WaitExit(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  /// Sends a signal to the program.
+  void Signal(int signal_number);
+
+  std::string Row(int row) const;  // 1-based, trailing blanks removed
+  std::string Screen() const;      // every row, joined by newlines
+  int CursorRow() const;
+  int CursorColumn() const;
+  bool CursorVisible() const { return cursor_visible_; }
+  int Bells() const { return bells_; }
+  /// The terminal's modes as the program left them.
+  termios Modes() const;
+  /// Every byte the program wrote to the terminal.
+  const std::string& Output() const { return output_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+  /// Whether the terminal scrolls the whole screen and wraps long lines, as a shell expects.
+  bool InNormalState();
+
+ private:
+  void Pump(int timeout_ms);
+  static int OnTermProp(int prop, void* value, void* user);
+  static int OnBell(void* user);
+  static void OnOutput(const char* bytes, std::size_t length, void* user);
+
+  int rows_;
+  int columns_;
+  int master_ = -1;
+  pid_t child_ = -1;
+  std::optional<int> status_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  int bells_ = 0;
+  bool answer_ = true;
+  std::string output_;
+};
+
+/// The built program's path.
+std::string ProgramPath();
+
+struct Captured {
+  int status = -1;
+  std::string out;
+};
+
+/// Runs the program with no terminal at all (its own session), input from a file or /dev/null.
+Captured RunWithoutTerminal(const RunOptions& options, const std::string& input = "");
+
+/// A fresh temporary directory, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace solfara::e2e
