@@ -1,6 +1,9 @@
 #include "pty_terminal.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -67,6 +70,18 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     ::close(out);
   }
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) _exit(126);
+  if (options.file_size_limit) {
+    const rlimit limit{static_cast<rlim_t>(*options.file_size_limit),
+                       static_cast<rlim_t>(*options.file_size_limit)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.unprivileged && ::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
+        ::setuid(nobody->pw_uid) != 0) {
+      _exit(125);
+    }
+  }
   std::vector<std::string> argv = {ProgramPath()};
   for (const std::string& a : options.args) argv.push_back(a);
   std::vector<std::string> env = Environment(options);
@@ -78,6 +93,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }  // namespace
 
 std::string ProgramPath() { return SOLFARA_PROGRAM; }
+
+bool CanDropPrivileges() { return ::geteuid() != 0 || ::getpwnam("nobody") != nullptr; }
 
 PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -24,7 +24,12 @@ struct RunOptions {
   std::optional<std::string> stdin_file;   // standard input from this file instead of the terminal
   std::optional<std::string> stdout_file;  // standard output to this file instead of the terminal
   bool answer_cursor_reports = true;       // false: a terminal that never answers ESC [ 6 n
+  bool unprivileged = false;               // run as the user nobody when started as root
+  std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
 };
+
+/// Whether a run with unprivileged set really runs without root's rights.
+bool CanDropPrivileges();
 
 class PtyTerminal {
  public:

@@ -7,6 +7,10 @@
 
 namespace solfara::testing {
 
+namespace {
+constexpr std::uint32_t kFarOffset = 1U << 26;
+}  // namespace
+
 // ---- Screen ------------------------------------------------------------------
 
 FakeScreen::FakeScreen(int width, int height)
@@ -175,6 +179,8 @@ platform::TransferResult FakeFiles::WriteAt(platform::FileHandle handle, std::ui
     *room -= n;
   }
   std::string& data = files.at(f.path).bytes;
+  // Far out of any real configuration: taken, but not kept in memory.
+  if (offset > kFarOffset) return {{}, n};
   if (data.size() < offset + n) data.resize(offset + n, '\0');
   std::copy_n(bytes.data(), n, data.begin() + offset);
   return {{}, n};

@@ -1,0 +1,323 @@
+#include "config/config_file.h"
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "console/ending.h"
+#include "test_machine.h"
+
+namespace solfara::testing {
+namespace {
+
+using config::ConfigFile;
+using console::Site;
+
+constexpr Site kSite{0x1000, 0x0100};
+constexpr const char* kPath = TestMachine::kConfigPath;
+
+std::string Blanks(std::size_t n) { return std::string(n, ' '); }
+std::string Nuls(std::size_t n) { return std::string(n, '\0'); }
+
+// A configuration file driven through the real core with the machine's files.
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  ConfigFileTest() {
+    m_.RedirectOutput();
+    console_.Start();
+    ending_.SetFileCloser([this] { file_.CloseAtEnd(); });
+  }
+
+  // Runs the steps; the failure number they end with (its message in the report), or 0.
+  template <typename F>
+  std::string Fails(F&& steps) {
+    try {
+      steps();
+    } catch (const MachineExit&) {
+      const std::string& out = m_.handles.output;
+      const std::size_t end = out.find(" in module");
+      return end == std::string::npos ? out : out.substr(2, end - 2);
+    }
+    return "";
+  }
+
+  TestMachine m_;
+  console::Console console_{m_.machine};
+  console::Ending ending_{m_.machine, console_};
+  ConfigFile file_{m_.files, ending_};
+};
+
+TEST_F(ConfigFileTest, NewConfigurationIs630BytesOfPaddedRecords) {
+  file_.OpenConfigFile(kSite);
+  file_.WriteConfigRecord(1, "PLAY.EXE /Q", kSite);
+  for (int k = 1; k <= 20; ++k) file_.WriteConfigRecord(k + 1, k <= 2 ? "A" + std::to_string(k) : "", kSite);
+  file_.CloseConfigFile(kSite);
+  const std::string expected = "PLAY.EXE /Q" + Blanks(19)  // record 1: the player
+                               + "A1" + Blanks(28)         // record 2: entry 1
+                               + "A2" + Blanks(28)         // record 3: entry 2
+                               + Blanks(18 * 30);          // records 4 to 21: no entry
+  EXPECT_EQ(m_.files.files.at(kPath).bytes, expected);
+  EXPECT_EQ(m_.files.open_handles, 0);
+}
+
+TEST_F(ConfigFileTest, RewritingALongerFileKeepsItsTail) {
+  const std::string old(700, 'o');
+  m_.files.files[kPath].bytes = old;
+  file_.OpenConfigFile(kSite);
+  for (int r = 1; r <= 21; ++r) file_.WriteConfigRecord(r, "", kSite);
+  file_.CloseConfigFile(kSite);
+  const std::string& now = m_.files.files.at(kPath).bytes;
+  ASSERT_EQ(now.size(), 700U);
+  EXPECT_EQ(now.substr(0, 630), Blanks(630));
+  EXPECT_EQ(now.substr(630), old.substr(630));
+}
+
+TEST_F(ConfigFileTest, TextsThroughTheFile) {
+  struct Case {
+    std::string written;
+    std::string stored;  // the 30 bytes of the record
+    std::string read;
+  } const kCases[] = {
+      {"ABC", "ABC" + Blanks(27), "ABC"},
+      {"  ABC  ", "  ABC" + Blanks(25), "  ABC"},             // leading blanks stay
+      {std::string(35, 'x'), std::string(30, 'x'), std::string(30, 'x')},  // cut, no message
+      {"A\t", "A\t" + Blanks(28), "A\t"},                     // a tab is no blank
+      {"A\t  ", "A\t" + Blanks(28), "A\t"},
+      {Blanks(30), Blanks(30), ""},
+      {"", Blanks(30), ""},
+      {std::string("N\0L", 3), std::string("N\0L", 3) + Blanks(27), std::string("N\0L", 3)},
+  };
+  for (const Case& c : kCases) {
+    m_.files.files[kPath].bytes.clear();
+    file_.OpenConfigFile(kSite);
+    file_.WriteConfigRecord(2, c.written, kSite);
+    EXPECT_EQ(m_.files.files.at(kPath).bytes, Nuls(30) + c.stored);
+    EXPECT_EQ(file_.ReadConfigRecord(2, kSite), c.read);
+    file_.CloseConfigFile(kSite);
+  }
+}
+
+TEST_F(ConfigFileTest, ReadsPastTheEndFillWithNuls) {
+  m_.files.files[kPath].bytes = std::string(30, 'P') + "0123456789";  // 40 bytes
+  file_.OpenConfigFile(kSite);
+  EXPECT_EQ(file_.ReadConfigRecord(2, kSite), "0123456789" + Nuls(20));
+  EXPECT_EQ(file_.ReadConfigRecord(3, kSite), Nuls(30));
+  EXPECT_EQ(file_.ReadConfigRecord(config::kLastRecord, kSite), Nuls(30));
+  EXPECT_EQ(m_.files.files.at(kPath).bytes.size(), 40U);  // reading never changes the file
+}
+
+TEST_F(ConfigFileTest, RecordNumbers) {
+  struct Case {
+    std::int32_t record;
+    bool open;
+    const char* failure;
+  } const kCases[] = {
+      {0, true, "Bad record number"},
+      {-1, true, "Bad record number"},
+      {0, false, "Bad record number"},  // checked before whether the file is open
+      {-1, false, "Bad record number"},
+      {1, false, "Bad file name or number"},
+      {143'165'578, true, "Bad record number"},  // (n - 1) x 30 no longer fits in 32 bits
+      {143'165'578, false, "Bad file name or number"},
+      {2'147'483'647, true, "Bad record number"},
+      {143'165'577, true, ""},
+  };
+  for (const Case& c : kCases) {
+    for (const bool writing : {false, true}) {
+      TestMachine m;
+      m.RedirectOutput();
+      console::Console console(m.machine);
+      console.Start();
+      console::Ending ending(m.machine, console);
+      ConfigFile file(m.files, ending);
+      std::string failure;
+      try {
+        if (c.open) file.OpenConfigFile(kSite);
+        if (writing) {
+          file.WriteConfigRecord(c.record, "X", kSite);
+        } else {
+          (void)file.ReadConfigRecord(c.record, kSite);
+        }
+      } catch (const MachineExit&) {
+        failure = m.handles.output.substr(2, m.handles.output.find(" in module") - 2);
+      }
+      EXPECT_EQ(failure, c.failure) << c.record << (writing ? " write" : " read");
+    }
+  }
+}
+
+TEST_F(ConfigFileTest, OpeningTwiceFails) {
+  EXPECT_EQ(Fails([&] {
+              file_.OpenConfigFile(kSite);
+              file_.OpenConfigFile(kSite);
+            }),
+            "File already open");
+}
+
+TEST_F(ConfigFileTest, ClosingAClosedFileDoesNothing) {
+  file_.CloseConfigFile(kSite);
+  EXPECT_TRUE(m_.files.log.empty());
+  EXPECT_EQ(m_.handles.output, "");
+}
+
+TEST_F(ConfigFileTest, AMissingFileIsCreatedEmpty) {
+  file_.OpenConfigFile(kSite);
+  file_.CloseConfigFile(kSite);
+  EXPECT_EQ(m_.files.files.at(kPath).bytes, "");
+  const std::vector<std::string> expected = {"open rw /work/SOLFARA.CFG", "create /work/SOLFARA.CFG",
+                                             "open rw /work/SOLFARA.CFG", "close"};
+  EXPECT_EQ(m_.files.log, expected);
+}
+
+TEST_F(ConfigFileTest, AReadOnlyFileReadsButFailsAtTheFirstWrite) {
+  m_.files.files[kPath] = FakeFiles::File{std::string(30, 'P'), false, true};
+  file_.OpenConfigFile(kSite);
+  EXPECT_EQ(file_.ReadConfigRecord(1, kSite), std::string(30, 'P'));
+  EXPECT_EQ(Fails([&] { file_.WriteConfigRecord(1, "new", kSite); }), "Path/File access error");
+  EXPECT_EQ(m_.files.files.at(kPath).bytes, std::string(30, 'P'));
+  EXPECT_EQ(m_.files.open_handles, 0);  // closed by the program's end
+  const std::vector<std::string> opens(m_.files.log.begin(), m_.files.log.begin() + 3);
+  EXPECT_EQ(opens, (std::vector<std::string>{"open rw /work/SOLFARA.CFG", "open w /work/SOLFARA.CFG",
+                                             "open r /work/SOLFARA.CFG"}));
+}
+
+TEST_F(ConfigFileTest, DiskFullDuringRecord5KeepsRecords1To4AndClosesTheFile) {
+  m_.files.files[kPath].bytes = std::string(630, 'o');
+  m_.files.LimitRoom(4 * 30 + 12);
+  EXPECT_EQ(Fails([&] {
+              file_.OpenConfigFile(kSite);
+              for (int r = 1; r <= 21; ++r) file_.WriteConfigRecord(r, "new", kSite);
+            }),
+            "Disk full");
+  const std::string& now = m_.files.files.at(kPath).bytes;
+  for (int r = 1; r <= 4; ++r) EXPECT_EQ(now.substr((r - 1) * 30, 30), "new" + Blanks(27)) << r;
+  EXPECT_EQ(now.substr(4 * 30, 12), "new" + Blanks(9));  // record 5 partly new
+  EXPECT_EQ(now.substr(5 * 30), std::string(630 - 150, 'o'));
+  EXPECT_EQ(m_.files.open_handles, 0);
+  EXPECT_EQ(m_.files.log.back(), "close");
+}
+
+FileStatus Status(FileError e) { return FileStatus{e, {}}; }
+FileStatus Critical(CriticalKind kind, bool disk = true, bool sharing = false) {
+  return FileStatus{FileError::kCritical, {kind, disk, sharing}};
+}
+
+TEST_F(ConfigFileTest, EveryFailureOfOpeningHasItsNumber) {
+  struct Case {
+    const char* what;
+    std::function<void(TestMachine&)> arm;
+    const char* failure;
+  };
+  const Case kCases[] = {
+      {"no current directory", [](TestMachine& m) { m.files.cwd.reset(); }, "Device unavailable"},
+      {"path not found",
+       [](TestMachine& m) { m.files.Arm(FileOp::kOpen, kPath, Status(FileError::kPathNotFound)); },
+       "Path not found"},
+      {"directory full",
+       [](TestMachine& m) { m.files.Arm(FileOp::kCreate, kPath, Status(FileError::kNoRoom)); },
+       "Too many files"},
+      {"missing again after creating", [](TestMachine& m) { m.files.missing_after_create = true; },
+       "File not found"},
+      {"creating refused",
+       [](TestMachine& m) { m.files.Arm(FileOp::kCreate, kPath, Status(FileError::kOther)); },
+       "Path/File access error"},
+      {"sharing violation in all modes",
+       [](TestMachine& m) {
+         m.files.files[kPath];
+         m.files.Arm(FileOp::kOpen, kPath, Status(FileError::kSharingViolation));
+       },
+       "Permission denied"},
+      {"access refused in all modes",
+       [](TestMachine& m) {
+         m.files.files[kPath];
+         m.files.Arm(FileOp::kOpen, kPath, Status(FileError::kAccessDenied));
+       },
+       "Path/File access error"},
+      {"no free handle",
+       [](TestMachine& m) {
+         m.files.files[kPath];
+         m.files.Arm(FileOp::kOpen, kPath, Status(FileError::kNoHandle));
+       },
+       "Path/File access error"},
+      {"a directory of that name",
+       [](TestMachine& m) { m.files.files[kPath].directory = true; }, "Path/File access error"},
+      {"write-protected disk on creating",
+       [](TestMachine& m) { m.files.Arm(FileOp::kCreate, kPath, Critical(CriticalKind::kWriteProtect)); },
+       "Permission denied"},
+      {"unknown unit",
+       [](TestMachine& m) { m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kUnknownUnit)); },
+       "Device unavailable"},
+      {"drive not ready",
+       [](TestMachine& m) { m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kNotReady)); },
+       "Disk not ready"},
+      {"unknown media",
+       [](TestMachine& m) { m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kUnknownMedia)); },
+       "Disk-media error"},
+      {"other disk error",
+       [](TestMachine& m) { m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kOther)); },
+       "Device I/O error"},
+      {"critical with a sharing violation",
+       [](TestMachine& m) {
+         m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kNotReady, true, true));
+       },
+       "Permission denied"},
+  };
+  for (const Case& c : kCases) {
+    TestMachine m;
+    m.RedirectOutput();
+    c.arm(m);
+    m.Run("-L");
+    EXPECT_EQ(m.handles.output.substr(0, m.handles.output.find(" in module")),
+              std::string("\r\n") + c.failure)
+        << c.what;
+    EXPECT_TRUE(m.processes.runs.empty()) << c.what;
+  }
+}
+
+TEST_F(ConfigFileTest, ARefusedReadWriteOpenFallsBackToWriteOnlyThenReadOnly) {
+  m_.files.files[kPath].bytes = std::string(30, 'P');
+  m_.files.Arm(FileOp::kOpen, kPath, Status(FileError::kAccessDenied), AccessMode::kReadWrite);
+  file_.OpenConfigFile(kSite);
+  // Opened for writing only: the first read is refused.
+  EXPECT_EQ(Fails([&] { (void)file_.ReadConfigRecord(1, kSite); }), "Path/File access error");
+}
+
+TEST_F(ConfigFileTest, EveryFailureOfARecordStepHasItsNumber) {
+  struct Case {
+    FileOp op;
+    FileStatus status;
+    const char* failure;
+  } const kCases[] = {
+      {FileOp::kRead, Status(FileError::kSharingViolation), "Permission denied"},
+      {FileOp::kRead, Status(FileError::kOther), "Path/File access error"},
+      {FileOp::kWrite, Status(FileError::kSharingViolation), "Permission denied"},
+      {FileOp::kWrite, Status(FileError::kOther), "Path/File access error"},
+      {FileOp::kWrite, Critical(CriticalKind::kWriteProtect), "Permission denied"},
+      {FileOp::kWrite, Critical(CriticalKind::kWriteFault), "Device fault"},
+      {FileOp::kRead, Critical(CriticalKind::kOther), "Device I/O error"},
+      {FileOp::kClose, Status(FileError::kSharingViolation), "Permission denied"},
+      {FileOp::kClose, Status(FileError::kOther), "Path/File access error"},
+  };
+  for (const Case& c : kCases) {
+    TestMachine m;
+    m.RedirectOutput();
+    m.files.files[kPath].bytes = std::string(630, 'x');
+    m.files.Arm(c.op, kPath, c.status);
+    console::Console console(m.machine);
+    console.Start();
+    console::Ending ending(m.machine, console);
+    ConfigFile file(m.files, ending);
+    try {
+      file.OpenConfigFile(kSite);
+      if (c.op == FileOp::kRead) (void)file.ReadConfigRecord(1, kSite);
+      if (c.op == FileOp::kWrite) file.WriteConfigRecord(1, "x", kSite);
+      file.CloseConfigFile(kSite);
+      ADD_FAILURE() << c.failure;
+    } catch (const MachineExit&) {
+      EXPECT_EQ(m.handles.output, "\r\n" + std::string(c.failure) +
+                                      " in module SOLFARA  at address 1000:0100\r\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace solfara::testing
