@@ -43,14 +43,12 @@ CellPosition& Console::Position() {
     p.row = std::clamp(p.row, 1, height_);
     p.column = std::clamp(p.column, 1, width_);
     if (p.row == height_) {
-      // Row H lies below the window: after a command this is a line end, at start the same column.
-      if (retaken_) p.column = 1;
+      // Row H lies below the window: output starts in the same column of the row above.
       machine_.screen.ScrollWindow();
       ++scrolls_;
       p.row = height_ - 1;
     }
     position_ = p;
-    retaken_ = false;
   }
   return *position_;
 }
@@ -172,7 +170,6 @@ void Console::ClearScreen() {
     machine_.screen.BlankRow(height_);
   }
   position_ = CellPosition{1, 1};
-  retaken_ = false;
   Flush();
 }
 
@@ -194,20 +191,13 @@ void Console::HandOverCursor() {
 
 void Console::RetakeCursor() {
   machine_.screen.Retake();
-  position_.reset();
-  retaken_ = true;
-  if (output_redirected_) {
-    // The line end goes to standard output, so it cannot wait until the screen is next used.
-    CellPosition p = machine_.screen.ReadCursor();
-    p.row = std::clamp(p.row, 1, height_);
-    p.column = std::clamp(p.column, 1, width_);
-    if (p.row == height_) {
-      WriteRedirected(kLineEnd);
-      output_column_ = 1;
-    }
-    position_ = p;
-    retaken_ = false;
-  }
+  CellPosition p = machine_.screen.ReadCursor();
+  p.row = std::clamp(p.row, 1, height_);
+  p.column = std::clamp(p.column, 1, width_);
+  position_ = p;
+  // Left below the window: one line end, on the screen or in the redirected output.
+  if (p.row == height_) LineEnd();
+  Flush();
 }
 
 void Console::DirectOutput(std::string_view text) {

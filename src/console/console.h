@@ -86,7 +86,6 @@ class Console {
   int width_ = 80;
   int height_ = 25;
   std::optional<CellPosition> position_;  // asked of the terminal when first needed
-  bool retaken_ = false;                  // position_ is to come from where a command left it
   int output_column_ = 1;
   bool key_line_shown_ = false;
   // Where the line being edited starts on the screen; the row goes down as the window scrolls.

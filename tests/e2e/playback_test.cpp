@@ -1,0 +1,169 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "pty_terminal.h"
+
+namespace solfara::e2e {
+namespace {
+
+bool ExitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+std::string Record(const std::string& text) { return text + std::string(30 - text.size(), ' '); }
+
+std::string Config(const std::string& player, const std::vector<std::string>& entries) {
+  std::string bytes = Record(player);
+  for (std::size_t k = 0; k < 20; ++k) bytes += Record(k < entries.size() ? entries[k] : "");
+  return bytes;
+}
+
+// A shell that writes each of its arguments in brackets to a log, one run a line.
+void WriteRecordingShell(const TempDir& dir) {
+  dir.Write("record.sh",
+            "#!/bin/sh\n"
+            "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" + dir.File("log") + "\"\n"
+            "printf '\\n' >> \"" + dir.File("log") + "\"\n");
+  ::chmod(dir.File("record.sh").c_str(), 0755);
+}
+
+void WriteScript(const TempDir& dir, const std::string& name, const std::string& body) {
+  dir.Write(name, "#!/bin/sh\n" + body);
+  ::chmod(dir.File(name).c_str(), 0755);
+}
+
+TEST(PlaybackEndToEnd, TheInterpreterGetsDashCAndThePlayLineByteForByte) {
+  TempDir dir;
+  WriteRecordingShell(dir);
+  dir.Write("SOLFARA.CFG", Config("play -q", {"A.VOC", " two  blanks", "caf\xc3\xa9.voc", ""}));
+  RunOptions options;
+  options.args = {"-L"};
+  options.directory = dir.path();
+  options.environment = {"COMSPEC=" + dir.File("record.sh")};
+  const Captured run = RunWithoutTerminal(options);
+  EXPECT_TRUE(ExitedWithZero(run.status));
+  EXPECT_EQ(dir.Read("log"),
+            "[-c][play -q A.VOC]\n"
+            "[-c][play -q  two  blanks]\n"
+            "[-c][play -q caf\xc3\xa9.voc]\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(PlaybackEndToEnd, WithoutComspecBinShRunsThePlayerAndFailuresDoNotStopTheList) {
+  TempDir dir;
+  WriteScript(dir, "player", "echo \"played $1\" >> \"" + dir.File("log") + "\"\nexit 3\n");
+  dir.Write("SOLFARA.CFG", Config(dir.File("player"), {"1.VOC", "2.VOC", "3.VOC"}));
+  RunOptions options;
+  options.args = {"-L"};
+  options.directory = dir.path();
+  Captured run = RunWithoutTerminal(options);
+  EXPECT_TRUE(ExitedWithZero(run.status));
+  EXPECT_EQ(dir.Read("log"), "played 1.VOC\nplayed 2.VOC\nplayed 3.VOC\n");
+
+  // A player that is missing: the shell says so, and every entry is still run.
+  dir.Write("SOLFARA.CFG", Config("/nonexistent/player", {"1; echo 1 >> log2",
+                                                          "2; echo 2 >> log2"}));
+  run = RunWithoutTerminal(options);
+  EXPECT_TRUE(ExitedWithZero(run.status));
+  EXPECT_EQ(dir.Read("log2"), "1\n2\n");
+}
+
+TEST(PlaybackEndToEnd, RandomPlayRunsOneEntryAndNothingConfiguredRings) {
+  TempDir dir;
+  WriteRecordingShell(dir);
+  dir.Write("SOLFARA.CFG", Config("p", {"ONE.VOC"}));
+  RunOptions options;
+  options.args = {"-R"};
+  options.directory = dir.path();
+  options.environment = {"COMSPEC=" + dir.File("record.sh")};
+  Captured run = RunWithoutTerminal(options);
+  EXPECT_TRUE(ExitedWithZero(run.status));
+  EXPECT_EQ(dir.Read("log"), "[-c][p ONE.VOC]\n");
+
+  dir.Write("SOLFARA.CFG", Config("p", {}));
+  run = RunWithoutTerminal(options);
+  EXPECT_EQ(run.out, "\aPROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE\r\n");
+  EXPECT_EQ(dir.Read("log"), "[-c][p ONE.VOC]\n");
+}
+
+TEST(PlaybackEndToEnd, AnInterpreterThatCannotStartIsReportedAfterTheTerminalIsTakenBack) {
+  TempDir dir;
+  dir.Write("SOLFARA.CFG", Config("p", {"A"}));
+  PtyTerminal term(24, 80);
+  const termios before = term.Modes();
+  RunOptions options;
+  options.args = {"-L"};
+  options.directory = dir.path();
+  options.environment = {"COMSPEC=/nonexistent"};
+  term.Start(options);
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system"));
+  EXPECT_NE(term.Screen().find("Illegal function call in module SOLFARA  at address 1000:02BA"),
+            std::string::npos);
+  term.Type(" ");
+  ASSERT_TRUE(term.WaitExit().has_value());
+  EXPECT_EQ(before.c_lflag, term.Modes().c_lflag);
+  EXPECT_TRUE(term.InNormalState());
+}
+
+TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEnd) {
+  TempDir dir;
+  WriteScript(dir, "player", "printf 'one\\ntwo\\nthree'\n");
+  dir.Write("SOLFARA.CFG", Config(dir.File("player"), {"A"}));
+  PtyTerminal term(10, 40);
+  term.Show("\x1b[8;1H");
+  RunOptions options;
+  options.args = {"-L"};
+  options.directory = dir.path();
+  term.Start(options);
+  ASSERT_TRUE(term.WaitExit().has_value());
+  // The player ended on row 10; then the window (rows 1 to 9) scrolled once.
+  EXPECT_EQ(term.Row(10), "three");
+  EXPECT_EQ(term.Row(9), "");
+  EXPECT_EQ(term.Row(8), "two");
+  EXPECT_EQ(term.Row(7), "one");
+  EXPECT_EQ(term.CursorRow(), 9);
+  EXPECT_EQ(term.CursorColumn(), 1);
+  EXPECT_TRUE(term.InNormalState());
+}
+
+TEST(PlaybackEndToEnd, ThePlayerGetsTheTerminalInItsNormalMode) {
+  TempDir dir;
+  WriteScript(dir, "player", "read line; echo \"got $line\" > \"" + dir.File("log") + "\"\n");
+  dir.Write("SOLFARA.CFG", Config(dir.File("player"), {"A"}));
+  PtyTerminal term(24, 80);
+  const termios before = term.Modes();
+  RunOptions options;
+  options.args = {"-R"};
+  options.directory = dir.path();
+  term.Start(options);
+  ASSERT_TRUE(term.WaitFor([&] { return term.Modes().c_lflag == before.c_lflag; }));
+  term.Type("hello\r");
+  ASSERT_TRUE(term.WaitForText("hello"));  // echoed by the terminal's own line discipline
+  ASSERT_TRUE(term.WaitExit().has_value());
+  EXPECT_EQ(dir.Read("log"), "got hello\n");
+  EXPECT_TRUE(term.InNormalState());
+}
+
+TEST(PlaybackEndToEnd, CtrlCWhileThePlayerRunsStopsThePlayerNotTheList) {
+  TempDir dir;
+  WriteScript(dir, "player",
+              "echo \"start $1\" >> \"" + dir.File("log") + "\"\n"
+              "[ \"$1\" = 1 ] && { echo ready > \"" + dir.File("ready") + "\"; sleep 5; }\n"
+              "echo \"end $1\" >> \"" + dir.File("log") + "\"\n");
+  dir.Write("SOLFARA.CFG", Config(dir.File("player"), {"1", "2"}));
+  PtyTerminal term(24, 80);
+  RunOptions options;
+  options.args = {"-L"};
+  options.directory = dir.path();
+  options.environment = {"COMSPEC=/bin/sh"};
+  term.Start(options);
+  ASSERT_TRUE(term.WaitFor([&] { return dir.Exists("ready"); }));
+  term.Type("\x03");  // the terminal sends SIGINT to the foreground group
+  const std::optional<int> status = term.WaitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(ExitedWithZero(*status));
+  EXPECT_EQ(dir.Read("log"), "start 1\nstart 2\nend 2\n");
+}
+
+}  // namespace
+}  // namespace solfara::e2e

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include "playback/play.h"
+#include "playback/random_generator.h"
+#include "playback/run_command.h"
+#include "test_machine.h"
+
+namespace solfara::testing {
+namespace {
+
+constexpr const char* kPath = TestMachine::kConfigPath;
+
+std::string Record(const std::string& text) { return text + std::string(30 - text.size(), ' '); }
+
+// A configuration file of the player and the entries, padded to 21 records.
+std::string Config(const std::string& player, const std::vector<std::string>& entries) {
+  std::string bytes = Record(player);
+  for (std::size_t k = 0; k < 20; ++k) bytes += Record(k < entries.size() ? entries[k] : "");
+  return bytes;
+}
+
+// The command text of a run, out of its tail.
+std::string Command(const FakeProcesses::Command& run) {
+  const auto length = static_cast<unsigned char>(run.tail[0]);
+  return run.tail.substr(1 + 3, length - 3);
+}
+
+TEST(InterpreterTailTest, LengthByteSlashCBlankCommandCr) {
+  EXPECT_EQ(playback::InterpreterTail("play A.VOC"), std::string("\x0D/C play A.VOC\r"));
+  EXPECT_EQ(playback::InterpreterTail(""), std::string("\0\r", 2));
+  const std::string longest(124, 'x');
+  EXPECT_EQ(static_cast<unsigned char>(playback::InterpreterTail(longest)[0]), 127);
+}
+
+TEST(InterpreterPathTest, FirstExactComspecOrTheDefault) {
+  struct Case {
+    std::vector<std::string> environment;
+    const char* path;
+  } const kCases[] = {
+      {{"COMSPEC=/bin/bash"}, "/bin/bash"},
+      {{"A=1", "COMSPEC=/one", "COMSPEC=/two"}, "/one"},
+      {{"comspec=/lower"}, "DEFAULT"},
+      {{" COMSPEC=/blank"}, "DEFAULT"},
+      {{"COMSPECX=/other"}, "DEFAULT"},
+      {{"COMSPEC=/trailing  "}, "/trailing  "},  // taken unchanged
+      {{"COMSPEC="}, ""},
+      {{}, "DEFAULT"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(playback::InterpreterPath(c.environment, "DEFAULT"), c.path);
+  }
+}
+
+class RunCommandTest : public ::testing::Test {
+ protected:
+  RunCommandTest() {
+    console_.Start();
+    m_.host.BreakCheckingOff();
+  }
+  // The failure message the run ends with, or "" when it returns.
+  std::string Run(const std::string& command) {
+    try {
+      playback::RunCommand(m_.machine, console_, ending_, command, console::kSiteListRun);
+    } catch (const MachineExit&) {
+      const std::string& out = m_.handles.output;
+      return out.substr(2, out.find(" in module") - 2);
+    }
+    return "";
+  }
+  TestMachine m_;
+  console::Console console_{m_.machine};
+  console::Ending ending_{m_.machine, console_};
+};
+
+TEST_F(RunCommandTest, TheLongestCommandRunsAndOneMoreIsRefusedBeforeAnythingChanges) {
+  m_.RedirectOutput();
+  console_.Start();
+  EXPECT_EQ(Run(std::string(124, 'x')), "");
+  ASSERT_EQ(m_.processes.runs.size(), 1U);
+  EXPECT_EQ(m_.processes.runs[0].tail, "\x7F/C " + std::string(124, 'x') + "\r");
+  EXPECT_EQ(m_.processes.runs[0].interpreter, "C:\\COMMAND.COM");
+  EXPECT_EQ(Run(std::string(125, 'x')), "Illegal function call");
+  EXPECT_EQ(m_.processes.runs.size(), 1U);
+  EXPECT_FALSE(m_.screen.handed_over);
+}
+
+TEST_F(RunCommandTest, StartFailuresAreReportedAfterTheMachineIsTakenBack) {
+  struct Case {
+    platform::StartError error;
+    const char* failure;
+  } const kCases[] = {{platform::StartError::kNoMemory, "Out of memory"},
+                      {platform::StartError::kOther, "Illegal function call"}};
+  for (const Case& c : kCases) {
+    TestMachine m;
+    m.RedirectOutput();
+    m.files.files[kPath].bytes = Config("play", {"A"});
+    m.processes.result = c.error;
+    m.Run("-L");
+    EXPECT_EQ(m.handles.output.substr(0, m.handles.output.find(" in")),
+              "\r\n" + std::string(c.failure));
+    EXPECT_FALSE(m.screen.handed_over);
+    EXPECT_TRUE(m.host.break_checking_on);  // given back by the end, after being taken again
+  }
+}
+
+TEST_F(RunCommandTest, NoComspecUsesTheDefaultInterpreter) {
+  m_.host.environment = {"PATH=/bin"};
+  EXPECT_EQ(Run("x"), "");
+  EXPECT_EQ(m_.processes.runs.at(0).interpreter, "\\COMMAND.COM");
+}
+
+TEST_F(RunCommandTest, TheScreenIsHandedOverAndTheCursorTakenBackFromTheCommand) {
+  m_.screen.cursor = {3, 1};
+  console_.PrintText("abc");
+  m_.processes.on_run = [&](const FakeProcesses::Command&) {
+    EXPECT_TRUE(m_.screen.handed_over);
+    EXPECT_EQ(m_.screen.cursor, (CellPosition{3, 4}));  // where the launcher's output ended
+    EXPECT_TRUE(m_.host.break_checking_on);
+    m_.screen.PutText({4, 1}, "player");
+    m_.screen.cursor = {5, 7};
+  };
+  EXPECT_EQ(Run("x"), "");
+  EXPECT_FALSE(m_.screen.handed_over);
+  EXPECT_FALSE(m_.host.break_checking_on);
+  console_.PrintText("z");
+  EXPECT_EQ(m_.screen.Text(5), "      z");
+}
+
+TEST_F(RunCommandTest, ACommandLeavingTheCursorOnRowHIsFollowedByALineEnd) {
+  m_.screen.Fill('#');
+  m_.processes.on_run = [&](const FakeProcesses::Command&) { m_.screen.cursor = {25, 12}; };
+  EXPECT_EQ(Run("x"), "");
+  EXPECT_EQ(m_.screen.scrolls, 1);
+  EXPECT_EQ(m_.screen.cursor, (CellPosition{24, 1}));
+  EXPECT_EQ(m_.screen.Row(25), std::string(80, '#'));
+  console_.PrintText("next");
+  EXPECT_EQ(m_.screen.Text(24), "next");
+}
+
+TEST_F(RunCommandTest, WithRedirectedOutputThatLineEndGoesToTheOutput) {
+  m_.RedirectOutput();
+  console_.Start();
+  m_.processes.on_run = [&](const FakeProcesses::Command&) { m_.screen.cursor = {25, 1}; };
+  EXPECT_EQ(Run("x"), "");
+  EXPECT_EQ(m_.handles.output, "\r\n");
+  EXPECT_EQ(m_.screen.scrolls, 0);
+}
+
+class PlayTest : public ::testing::Test {
+ protected:
+  PlayTest() { m_.RedirectOutput(); }
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> commands;
+    for (const auto& run : m_.processes.runs) commands.push_back(Command(run));
+    return commands;
+  }
+  TestMachine m_;
+};
+
+TEST_F(PlayTest, ListPlayRunsEntriesInOrderUpToTheFirstBlankOne) {
+  m_.files.files[kPath].bytes = Config("play -q", {"A.VOC", "B.VOC", "C.VOC", "", "E.VOC"});
+  EXPECT_EQ(m_.Run("-L"), 0);
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"play -q A.VOC", "play -q B.VOC", "play -q C.VOC"}));
+  // Records 1 to 5 were read; record 6 (entry 5) never.
+  const std::vector<std::string> reads = {"read 0", "read 30", "read 60", "read 90", "read 120"};
+  std::vector<std::string> seen;
+  for (const std::string& entry : m_.files.log) {
+    if (entry.rfind("read", 0) == 0) seen.push_back(entry);
+  }
+  EXPECT_EQ(seen, reads);
+  EXPECT_EQ(m_.handles.output, "");
+}
+
+TEST_F(PlayTest, ListPlayKeepsTheFileOpenWhileThePlayerRuns) {
+  m_.files.files[kPath].bytes = Config("p", {"A"});
+  int open_during_run = 0;
+  m_.processes.on_run = [&](const FakeProcesses::Command&) { open_during_run = m_.files.open_handles; };
+  m_.Run("-L");
+  EXPECT_EQ(open_during_run, 1);
+  EXPECT_EQ(m_.files.open_handles, 0);
+}
+
+TEST_F(PlayTest, ListPlayCases) {
+  struct Case {
+    const char* what;
+    std::string config;
+    std::vector<std::string> commands;
+  };
+  const std::string nuls(30, '\0');
+  const Case kCases[] = {
+      {"twenty entries",
+       Config("p", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14",
+                    "15", "16", "17", "18", "19", "20"}),
+       {"p 1", "p 2", "p 3", "p 4", "p 5", "p 6", "p 7", "p 8", "p 9", "p 10", "p 11", "p 12",
+        "p 13", "p 14", "p 15", "p 16", "p 17", "p 18", "p 19", "p 20"}},
+      {"entry 1 blank", Config("p", {}), {}},
+      {"blanks only count as blank", Config("p", {"A", "     ", "C"}), {"p A"}},
+      {"a leading blank stays", Config("p", {" A"}), {"p  A"}},
+      {"a blank player", Config("", {"A.VOC"}), {" A.VOC"}},
+      {"a short file gives NUL entries", Record("p") + Record("A"),
+       {"p A", "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls,
+        "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls,
+        "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls}},
+  };
+  for (const Case& c : kCases) {
+    TestMachine m;
+    m.RedirectOutput();
+    m.files.files[kPath].bytes = c.config;
+    EXPECT_EQ(m.Run("-L"), 0);
+    std::vector<std::string> commands;
+    for (const auto& run : m.processes.runs) commands.push_back(Command(run));
+    EXPECT_EQ(commands, c.commands) << c.what;
+    EXPECT_EQ(m.handles.output, "") << c.what;
+  }
+}
+
+TEST_F(PlayTest, AMissingFileIsCreatedAndItsNulPlayLineRuns) {
+  const std::string line = std::string(30, '\0') + " " + std::string(30, '\0');
+  {
+    TestMachine m;
+    m.RedirectOutput();
+    m.Run("-L");
+    EXPECT_EQ(m.processes.runs.size(), 20U);
+    for (const auto& run : m.processes.runs) EXPECT_EQ(Command(run), line);
+    EXPECT_EQ(m.files.files.at(kPath).bytes, "");
+  }
+  {
+    TestMachine m;
+    m.RedirectOutput();
+    m.Run("-R");
+    ASSERT_EQ(m.processes.runs.size(), 1U);
+    EXPECT_EQ(Command(m.processes.runs[0]), line);
+    EXPECT_EQ(m.handles.output, "");
+    EXPECT_EQ(m.files.files.at(kPath).bytes, "");
+  }
+}
+
+// The record random play takes at a time of day, worked out with the generator.
+std::vector<std::int32_t> Draws(platform::TimeOfDayParts time, int count) {
+  playback::RandomGenerator g;
+  (void)g.Seed(-playback::TimeOfDay(time));
+  std::vector<std::int32_t> records;
+  for (int i = 0; i < count; ++i) records.push_back(playback::DrawRecord(g));
+  return records;
+}
+
+TEST_F(PlayTest, RandomPlayWithAllEntriesPlaysTheFirstDraw) {
+  std::vector<std::string> entries;
+  for (int k = 1; k <= 20; ++k) entries.push_back("E" + std::to_string(k));
+  for (const platform::TimeOfDayParts time :
+       {platform::TimeOfDayParts{0, 0, 0, 0}, {12, 0, 0, 0}, {7, 30, 15, 42}, {23, 59, 59, 99}}) {
+    TestMachine m;
+    m.RedirectOutput();
+    m.host.time = time;
+    m.files.files[kPath].bytes = Config("play", entries);
+    m.Run("-R");
+    const std::int32_t record = Draws(time, 1)[0];
+    ASSERT_EQ(m.processes.runs.size(), 1U);
+    EXPECT_EQ(Command(m.processes.runs[0]), "play E" + std::to_string(record - 1));
+    EXPECT_EQ(m.files.open_handles, 0);
+  }
+}
+
+TEST_F(PlayTest, RandomPlaySameTimeSameRecord) {
+  std::vector<std::string> entries = {"A", "B", "C", "D", "E", "F", "G"};
+  std::vector<std::string> first;
+  for (int run = 0; run < 2; ++run) {
+    TestMachine m;
+    m.RedirectOutput();
+    m.host.time = {6, 5, 4, 3};
+    m.files.files[kPath].bytes = Config("p", entries);
+    m.Run("-R");
+    ASSERT_EQ(m.processes.runs.size(), 1U);
+    first.push_back(Command(m.processes.runs[0]));
+  }
+  EXPECT_EQ(first[0], first[1]);
+}
+
+TEST_F(PlayTest, RandomPlayWithOnlyEntry1AlwaysPlaysIt) {
+  for (int hundredths = 0; hundredths < 100; hundredths += 9) {
+    TestMachine m;
+    m.RedirectOutput();
+    m.host.time = {8, 0, 0, hundredths};
+    m.files.files[kPath].bytes = Config("p", {"ONLY.VOC"});
+    m.Run("-R");
+    ASSERT_EQ(m.processes.runs.size(), 1U);
+    EXPECT_EQ(Command(m.processes.runs[0]), "p ONLY.VOC");
+  }
+}
+
+TEST_F(PlayTest, RandomPlayWithNothingConfiguredRingsAndSaysSo) {
+  m_.files.files[kPath].bytes = Config("p", {});
+  EXPECT_EQ(m_.Run("-R"), 0);
+  EXPECT_EQ(m_.handles.output, "\aPROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE\r\n");
+  EXPECT_TRUE(m_.processes.runs.empty());
+  EXPECT_EQ(m_.files.open_handles, 0);
+}
+
+TEST_F(PlayTest, RandomPlayWithRecord2BlankFollowsTheDraws) {
+  // Entry 1 blank, entries 2 to 20 filled: the message exactly when record 2 comes up first.
+  std::vector<std::string> entries = {""};
+  for (int k = 2; k <= 20; ++k) entries.push_back("E" + std::to_string(k));
+  int messages = 0;
+  int plays = 0;
+  for (int second = 0; second < 60; ++second) {
+    const platform::TimeOfDayParts time{10, 0, second, 0};
+    TestMachine m;
+    m.RedirectOutput();
+    m.host.time = time;
+    m.files.files[kPath].bytes = Config("p", entries);
+    m.Run("-R");
+    const std::int32_t record = Draws(time, 1)[0];
+    if (record == 2) {
+      ++messages;
+      EXPECT_TRUE(m.processes.runs.empty());
+      EXPECT_EQ(m.screen.bells + static_cast<int>(m.handles.output.find('\a') == 0), 1);
+    } else {
+      ++plays;
+      ASSERT_EQ(m.processes.runs.size(), 1U);
+      EXPECT_EQ(Command(m.processes.runs[0]), "p E" + std::to_string(record - 1));
+    }
+  }
+  EXPECT_GT(plays, 0);
+}
+
+TEST_F(PlayTest, RandomPlayOnTheScreenRingsThenPrintsTheMessageLine) {
+  TestMachine m;
+  m.screen.cursor = {2, 1};
+  m.files.files[kPath].bytes = Config("p", {});
+  m.Run("-r");
+  EXPECT_EQ(m.screen.bells, 1);
+  EXPECT_EQ(m.screen.Text(2), "PROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE");
+  EXPECT_EQ(m.screen.cursor, (CellPosition{3, 1}));
+}
+
+}  // namespace
+}  // namespace solfara::testing
