@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "test_machine.h"
+
+namespace solfara::testing {
+namespace {
+
+constexpr const char* kPath = TestMachine::kConfigPath;
+constexpr const char* kPlayerPrompt = ".VOC FILE PLAYER (AND PATH?) ? ";
+
+std::string Record(const std::string& text) {
+  return text.size() >= 30 ? text.substr(0, 30) : text + std::string(30 - text.size(), ' ');
+}
+
+std::string EntryPrompt(int k) {
+  return ".VOC FILE NUMBER  " + std::to_string(k) + "  ([ENTER] ALONE TO END) ";
+}
+
+std::string Records(const std::string& player, const std::vector<std::string>& entries) {
+  std::string bytes = Record(player);
+  for (std::size_t k = 0; k < 20; ++k) bytes += Record(k < entries.size() ? entries[k] : "");
+  return bytes;
+}
+
+TEST(DialogueTest, BothHandlesRedirectedWritesPromptsAndAnswersOnly) {
+  TestMachine m;
+  m.RedirectInput("  play -q  \rA.VOC\r\r");
+  m.RedirectOutput();
+  EXPECT_EQ(m.Run("-C"), 0);
+  EXPECT_EQ(m.handles.output, std::string(kPlayerPrompt) + "  play -q  \r\n" + EntryPrompt(1) +
+                                  "A.VOC\r\n" + EntryPrompt(2) + "\r\n");
+  EXPECT_EQ(m.files.files.at(kPath).bytes, Records("play -q", {"A.VOC"}));
+}
+
+TEST(DialogueTest, TheScreenShowsThePromptsWithTheirAnswers) {
+  TestMachine m;
+  m.RedirectInput("play\rA.VOC\rB.VOC\r\r");
+  m.screen.Fill('#');
+  EXPECT_EQ(m.Run("-C"), 0);
+  EXPECT_EQ(m.screen.Text(1), std::string(kPlayerPrompt) + "play");
+  EXPECT_EQ(std::string(kPlayerPrompt).size(), 31U);
+  EXPECT_EQ(m.screen.Text(2), EntryPrompt(1) + "A.VOC");
+  EXPECT_EQ(EntryPrompt(1).size(), 44U);
+  EXPECT_EQ(m.screen.Text(3), EntryPrompt(2) + "B.VOC");
+  EXPECT_EQ(m.screen.Text(4), EntryPrompt(3).substr(0, 43));
+  for (int row = 5; row <= 25; ++row) EXPECT_EQ(m.screen.Text(row), "") << row;
+  EXPECT_EQ(m.handles.output, "");
+}
+
+TEST(DialogueTest, TwentyEntriesAskNoMore) {
+  std::string input = "p\r";
+  std::vector<std::string> entries;
+  for (int k = 1; k <= 20; ++k) {
+    entries.push_back("E" + std::to_string(k));
+    input += entries.back() + "\r";
+  }
+  TestMachine m;
+  m.RedirectInput(input);
+  m.RedirectOutput();
+  EXPECT_EQ(m.Run("-C"), 0);
+  EXPECT_EQ(m.files.files.at(kPath).bytes, Records("p", entries));
+  EXPECT_EQ(m.handles.output.find(EntryPrompt(21)), std::string::npos);
+  EXPECT_NE(m.handles.output.find(EntryPrompt(20)), std::string::npos);
+  EXPECT_EQ(EntryPrompt(10).size(), 45U);
+}
+
+TEST(DialogueTest, Answers) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string records;
+  };
+  const Case kCases[] = {
+      {"Enter alone at entry 1", "p\r\r", Records("p", {})},
+      {"Enter alone at entry 3", "p\rA\rB\r\r", Records("p", {"A", "B"})},
+      {"blanks only go on and store blanks", "p\r   \rC\r\r", Records("p", {"", "C"})},
+      {"leading blanks of an entry stay", "p\r  A\r\r", Records("p", {"  A"})},
+      {"a player in quotes keeps its comma", "\"play, loud\"\r\r", Records("play, loud", {})},
+      {"an empty player", "\r\r", Records("", {})},
+      {"a refused player is asked again", "a,b\rgood\r\r", Records("good", {})},
+      {"a 40-character entry is cut to 30", "p\r" + std::string(40, 'z') + "\r\r",
+       Records("p", {std::string(30, 'z')})},
+  };
+  for (const Case& c : kCases) {
+    TestMachine m;
+    m.RedirectInput(c.input);
+    m.RedirectOutput();
+    EXPECT_EQ(m.Run("-C"), 0) << c.what;
+    EXPECT_EQ(m.files.files.at(kPath).bytes, c.records) << c.what;
+  }
+}
+
+TEST(DialogueTest, TheEndOfInputMidAnswerLeavesTheFileUntouched) {
+  TestMachine m;
+  m.files.files[kPath].bytes = "old contents";
+  m.RedirectInput("p\rA\rhalf");
+  m.RedirectOutput();
+  EXPECT_EQ(m.Run("-C"), 0);
+  // The half line is lost: it never reaches the output.
+  EXPECT_NE(m.handles.output.find(EntryPrompt(2) +
+                                  "\r\nInput past end of file in module SOLFARA  at address"),
+            std::string::npos);
+  EXPECT_EQ(m.files.files.at(kPath).bytes, "old contents");
+  EXPECT_TRUE(m.files.log.empty());
+}
+
+TEST(DialogueTest, CtrlCAtEntry5LeavesTheFileAsItWas) {
+  TestMachine m;
+  const std::string old = Records("old", {"1", "2"});
+  m.files.files[kPath].bytes = old;
+  m.keyboard.Paste("p\r");
+  for (const char* entry : {"A\r", "B\r", "C\r", "D\r", "E"}) m.keyboard.Paste(entry);
+  m.keyboard.Type({K(KeyCode::kBreak)});
+  m.keyboard.Type({Ch(' ')});
+  EXPECT_EQ(m.Run("-C"), 0);
+  EXPECT_EQ(m.screen.Text(6), EntryPrompt(5) + "E*Break*");
+  EXPECT_EQ(m.screen.Text(7), "Hit any key to return to system");
+  EXPECT_EQ(m.files.files.at(kPath).bytes, old);
+  EXPECT_TRUE(m.files.log.empty());
+}
+
+TEST(DialogueTest, OnlyOutputRedirectedShowsTheTypingOnTheScreen) {
+  TestMachine m;
+  m.RedirectOutput();
+  m.screen.Fill('#');
+  m.keyboard.Paste("play\r");
+  m.keyboard.Paste("\r");
+  EXPECT_EQ(m.Run("-C"), 0);
+  EXPECT_EQ(m.handles.output, std::string(kPlayerPrompt) + "play\r\n" + EntryPrompt(1) + "\r\n");
+  EXPECT_EQ(m.screen.Text(1), "play");  // the screen was cleared, then only the typing
+  EXPECT_EQ(m.screen.Text(2), "");
+  EXPECT_EQ(m.files.files.at(kPath).bytes, Records("play", {}));
+}
+
+TEST(DialogueTest, AReadOnlyFileFailsAtTheFirstWrite) {
+  TestMachine m;
+  m.files.files[kPath] = FakeFiles::File{Records("old", {}), false, true};
+  m.RedirectInput("p\r\r");
+  m.RedirectOutput();
+  m.Run("-C");
+  EXPECT_NE(m.handles.output.find("\r\nPath/File access error in module SOLFARA  at address 1000:01D2"),
+            std::string::npos);
+  EXPECT_EQ(m.files.files.at(kPath).bytes, Records("old", {}));
+}
+
+}  // namespace
+}  // namespace solfara::testing

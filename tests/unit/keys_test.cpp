@@ -1,0 +1,149 @@
+#include "platform/keys.h"
+
+#include <gtest/gtest.h>
+
+namespace solfara::platform {
+namespace {
+
+constexpr std::uint8_t kErase = 127;
+
+Key C(KeyCode code) { return Key{code, 0}; }
+Key Char(std::uint8_t c) { return Key{KeyCode::kCharacter, c}; }
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  Key key;
+  std::size_t consumed;
+};
+
+const Case kCases[] = {
+    // Plain bytes.
+    {"letter", "a", Char('a'), 1},
+    {"byte from 80h on (UTF-8 is taken byte by byte)", "\xc3\xa9", Char(0xC3), 1},
+    {"erase character", "\x7f", C(KeyCode::kBackspace), 1},
+    {"Ctrl+H", "\x08", C(KeyCode::kBackspace), 1},
+    {"Enter", "\r", C(KeyCode::kEnter), 1},
+    {"Ctrl+J", "\n", C(KeyCode::kLineFeed), 1},
+    {"Tab", "\t", C(KeyCode::kTab), 1},
+    {"Ctrl+C breaks", "\x03", C(KeyCode::kBreak), 1},
+    {"Ctrl+A is a character", "\x01", Char(1), 1},
+    {"Ctrl+Z is a character", "\x1a", Char(26), 1},
+    {"Ctrl+B", "\x02", C(KeyCode::kWordLeft), 1},
+    {"Ctrl+F", "\x06", C(KeyCode::kWordRight), 1},
+    {"Ctrl+E", "\x05", C(KeyCode::kDeleteToEnd), 1},
+    {"Ctrl+K", "\x0b", C(KeyCode::kHome), 1},
+    {"Ctrl+N", "\x0e", C(KeyCode::kEnd), 1},
+    {"Ctrl+R", "\x12", C(KeyCode::kInsert), 1},
+    {"Ctrl+T", "\x14", C(KeyCode::kToggleKeyLine), 1},
+    {"Ctrl+U", "\x15", C(KeyCode::kEraseLine), 1},
+    {"Ctrl+\\", "\x1c", C(KeyCode::kRight), 1},
+    {"Ctrl+]", "\x1d", C(KeyCode::kLeft), 1},
+    {"Ctrl+G rings", "\x07", C(KeyCode::kRefused), 1},
+    {"Ctrl+L rings", "\x0c", C(KeyCode::kRefused), 1},
+    {"Ctrl+^ rings", "\x1e", C(KeyCode::kRefused), 1},
+    {"Ctrl+2 rings", std::string(1, '\0'), C(KeyCode::kRefused), 1},
+    // xterm and kin.
+    {"Up", "\x1b[A", C(KeyCode::kRefused), 3},
+    {"Down", "\x1b[B", C(KeyCode::kRefused), 3},
+    {"Right", "\x1b[C", C(KeyCode::kRight), 3},
+    {"Left", "\x1b[D", C(KeyCode::kLeft), 3},
+    {"Home", "\x1b[H", C(KeyCode::kHome), 3},
+    {"End", "\x1b[F", C(KeyCode::kEnd), 3},
+    {"Ctrl+Right", "\x1b[1;5C", C(KeyCode::kWordRight), 6},
+    {"Ctrl+Left", "\x1b[1;5D", C(KeyCode::kWordLeft), 6},
+    {"Ctrl+Shift+Left", "\x1b[1;6D", C(KeyCode::kWordLeft), 6},
+    {"Shift+Left is Left", "\x1b[1;2D", C(KeyCode::kLeft), 6},
+    {"Alt+Left", "\x1b[1;3D", C(KeyCode::kIgnored), 6},
+    {"Ctrl+End", "\x1b[1;5F", C(KeyCode::kDeleteToEnd), 6},
+    {"Ctrl+Home rings", "\x1b[1;5H", C(KeyCode::kRefused), 6},
+    {"Ctrl+Up rings", "\x1b[1;5A", C(KeyCode::kRefused), 6},
+    {"Shift+Tab", "\x1b[Z", C(KeyCode::kIgnored), 3},
+    {"Ins", "\x1b[2~", C(KeyCode::kInsert), 4},
+    {"Del", "\x1b[3~", C(KeyCode::kDelete), 4},
+    {"PgUp", "\x1b[5~", C(KeyCode::kIgnored), 4},
+    {"PgDn", "\x1b[6~", C(KeyCode::kIgnored), 4},
+    {"Ctrl+PgDn rings", "\x1b[6;5~", C(KeyCode::kRefused), 6},
+    {"F5", "\x1b[15~", C(KeyCode::kFunction), 5},
+    {"F12", "\x1b[24~", C(KeyCode::kFunction), 5},
+    {"Shift+F5 rings", "\x1b[15;2~", C(KeyCode::kRefused), 7},
+    {"Ctrl+F12 rings", "\x1b[24;5~", C(KeyCode::kRefused), 7},
+    {"SS3 F1", "\x1bOP", C(KeyCode::kFunction), 3},
+    {"SS3 F4", "\x1bOS", C(KeyCode::kFunction), 3},
+    {"SS3 Up (application mode)", "\x1bOA", C(KeyCode::kRefused), 3},
+    {"SS3 Left", "\x1bOD", C(KeyCode::kLeft), 3},
+    {"SS3 Home", "\x1bOH", C(KeyCode::kHome), 3},
+    {"SS3 End", "\x1bOF", C(KeyCode::kEnd), 3},
+    {"SS3 with modifier, Alt+F1", "\x1bO3P", C(KeyCode::kRefused), 4},
+    // tmux and screen send the vt220 Home and End.
+    {"tmux Home", "\x1b[1~", C(KeyCode::kHome), 4},
+    {"tmux End", "\x1b[4~", C(KeyCode::kEnd), 4},
+    {"rxvt Home", "\x1b[7~", C(KeyCode::kHome), 4},
+    {"rxvt End", "\x1b[8~", C(KeyCode::kEnd), 4},
+    {"rxvt Ctrl+Left", "\x1bOd", C(KeyCode::kWordLeft), 3},
+    {"rxvt Ctrl+Right", "\x1bOc", C(KeyCode::kWordRight), 3},
+    // The Linux console.
+    {"Linux F1", "\x1b[[A", C(KeyCode::kFunction), 4},
+    {"Linux F5", "\x1b[[E", C(KeyCode::kFunction), 4},
+    {"Linux Shift+F3", "\x1b[25~", C(KeyCode::kRefused), 5},
+    // Alt.
+    {"Alt+letter rings", "\x1bx", C(KeyCode::kRefused), 2},
+    {"Alt+digit is ignored", "\x1b" "5", C(KeyCode::kIgnored), 2},
+    {"Esc then a blank", "\x1b ", C(KeyCode::kEraseLine), 1},
+    {"a sequence then more keys", "\x1b[Cab", C(KeyCode::kRight), 3},
+};
+
+TEST(KeyDecoderTest, SequencesOfTheTerminalsInUse) {
+  for (const Case& c : kCases) {
+    const Decoded d = DecodeKey(c.bytes, kErase, false);
+    EXPECT_TRUE(d.complete) << c.what;
+    EXPECT_EQ(d.key, c.key) << c.what;
+    EXPECT_EQ(d.consumed, c.consumed) << c.what;
+  }
+}
+
+TEST(KeyDecoderTest, EveryPrefixOfASequenceNeedsMore) {
+  for (const Case& c : kCases) {
+    if (c.bytes.size() < 2 || c.bytes[0] != '\x1b' || c.consumed < 3) continue;
+    for (std::size_t n = 1; n < c.consumed; ++n) {
+      const Decoded d = DecodeKey(c.bytes.substr(0, n), kErase, false);
+      EXPECT_FALSE(d.complete) << c.what << " cut at " << n;
+    }
+  }
+}
+
+TEST(KeyDecoderTest, SplitAcrossReadsDecodesOnceComplete) {
+  std::string buffer;
+  const std::string sequence = "\x1b[1;5C";
+  for (const char byte : sequence) {
+    EXPECT_FALSE(DecodeKey(buffer, kErase, false).complete);
+    buffer += byte;
+  }
+  EXPECT_EQ(DecodeKey(buffer, kErase, false).key, C(KeyCode::kWordRight));
+}
+
+TEST(KeyDecoderTest, ALoneEscIsEscWhenNothingFollows) {
+  EXPECT_FALSE(DecodeKey("\x1b", kErase, false).complete);
+  const Decoded d = DecodeKey("\x1b", kErase, true);
+  EXPECT_TRUE(d.complete);
+  EXPECT_EQ(d.key, C(KeyCode::kEraseLine));
+  // A sequence cut short for good: Esc, and the rest as it comes.
+  const Decoded cut = DecodeKey("\x1b[1;", kErase, true);
+  EXPECT_EQ(cut.key, C(KeyCode::kEraseLine));
+  EXPECT_EQ(cut.consumed, 1U);
+}
+
+TEST(KeyDecoderTest, TheTerminalsEraseCharacterIsBackspace) {
+  EXPECT_EQ(DecodeKey("\x08", 8, false).key, C(KeyCode::kBackspace));
+  EXPECT_EQ(DecodeKey("\x7f", 8, false).key, Char(127));
+}
+
+TEST(KeyDecoderTest, RunawaySequencesEnd) {
+  const std::string junk = "\x1b[" + std::string(100, '1');
+  const Decoded d = DecodeKey(junk, kErase, false);
+  EXPECT_TRUE(d.complete);
+  EXPECT_GT(d.consumed, 2U);
+}
+
+}  // namespace
+}  // namespace solfara::platform

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "console/ending.h"
+#include "console/line_editor.h"
+#include "test_machine.h"
+
+namespace solfara::testing {
+namespace {
+
+using console::Console;
+
+// A line typed at the keyboard and read with ReadLine at row 1, column 1.
+class LineEditorTest : public ::testing::Test {
+ protected:
+  explicit LineEditorTest(int width = 80, int height = 25) : m_(width, height) {
+    console_.Start();
+    m_.screen.cursor = {1, 1};
+  }
+
+  std::string Read(std::string_view prompt = "") {
+    m_.keyboard.Type({K(KeyCode::kEnter)});
+    return console_.ReadLine(prompt);
+  }
+
+  TestMachine m_;
+  Console console_{m_.machine};
+  console::Ending ending_{m_.machine, console_};
+};
+
+// One key a burst, so that no two keys arrive together.
+void TypeKeys(FakeKeyboard& keyboard, const std::vector<Key>& keys) {
+  for (const Key& key : keys) keyboard.Type({key});
+}
+
+std::vector<Key> Text(std::string_view text) {
+  std::vector<Key> keys;
+  for (const char c : text) keys.push_back(Ch(c));
+  return keys;
+}
+
+std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+std::vector<Key> operator+(std::vector<Key> a, KeyCode code) {
+  a.push_back(K(code));
+  return a;
+}
+
+TEST_F(LineEditorTest, EditingKeys) {
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    std::string line;
+    int bells;
+  };
+  const Case kCases[] = {
+      {"typing", Text("abc"), "abc", 0},
+      {"overwrite by default", Text("abc") + KeyCode::kHome + Text("X"), "Xbc", 0},
+      {"insert", Text("abc") + KeyCode::kHome + KeyCode::kInsert + Text("X"), "Xabc", 0},
+      {"a movement key ends insert",
+       Text("abc") + KeyCode::kHome + KeyCode::kInsert + Text("X") + KeyCode::kLeft + Text("Y"),
+       "Yabc", 0},
+      {"Ins twice is overwrite again",
+       Text("abc") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kInsert + Text("X"), "Xbc", 0},
+      {"Backspace deletes before the position", Text("abc") + KeyCode::kLeft + KeyCode::kBackspace,
+       "ac", 0},
+      {"Backspace at position 0 deletes the first character",
+       Text("abc") + KeyCode::kHome + KeyCode::kBackspace, "bc", 0},
+      {"Backspace keeps insert",
+       Text("abc") + KeyCode::kLeft + KeyCode::kInsert + KeyCode::kBackspace + Text("X"), "aXc", 0},
+      {"Del keeps insert",
+       Text("abc") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kDelete + Text("X"), "Xbc", 0},
+      {"Del at the position", Text("abc") + KeyCode::kHome + KeyCode::kDelete, "bc", 0},
+      {"Del at the end does nothing", Text("abc") + KeyCode::kDelete, "abc", 0},
+      {"Left at 0 does nothing", Text("a") + KeyCode::kHome + KeyCode::kLeft + Text("b"), "b", 0},
+      {"Right moves on", Text("abc") + KeyCode::kHome + KeyCode::kRight + Text("X"), "aXc", 0},
+      {"Right at the end enters a blank", Text("ab") + KeyCode::kRight + Text("c"), "ab c", 0},
+      {"End", Text("abc") + KeyCode::kHome + KeyCode::kEnd + Text("d"), "abcd", 0},
+      {"Tab to the next multiple of 8", Text("abc") + KeyCode::kTab + Text("d"), "abc     d", 0},
+      {"Tab at a multiple of 8 enters 8 blanks", Text("abcdefgh") + KeyCode::kTab,
+       "abcdefgh        ", 0},
+      {"Tab overwrites", Text("abcdefghij") + KeyCode::kHome + KeyCode::kTab, "        ij", 0},
+      {"Tab inserts", Text("ab") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kTab,
+       "        ab", 0},
+      {"Ctrl+Left to the word before", Text("foo bar.baz") + KeyCode::kWordLeft +
+                                           KeyCode::kWordLeft + Text("X"),
+       "foo Xar.baz", 0},
+      {"Ctrl+Left over non-word characters first",
+       Text("foo bar..  ") + KeyCode::kWordLeft + Text("X"), "foo Xar..  ", 0},
+      {"Ctrl+Right to the next word",
+       Text("foo bar.baz") + KeyCode::kHome + KeyCode::kWordRight + Text("X"), "foo Xar.baz", 0},
+      {"Ctrl+Right from inside the last word to the end",
+       Text("foo bar") + KeyCode::kLeft + KeyCode::kLeft + KeyCode::kWordRight + Text("!"),
+       "foo bar!", 0},
+      {"Ctrl+End deletes to the end",
+       Text("abcdef") + KeyCode::kHome + KeyCode::kRight + KeyCode::kRight + KeyCode::kDeleteToEnd,
+       "ab", 0},
+      {"Esc erases the line", Text("abc") + KeyCode::kEraseLine + Text("d"), "d", 0},
+      {"Ctrl+J is ignored", Text("a") + KeyCode::kLineFeed + Text("b"), "ab", 0},
+      {"Ctrl+J ends insert", Text("ab") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kLineFeed +
+                                 Text("X"),
+       "Xb", 0},
+      {"F keys do nothing", Text("a") + KeyCode::kFunction + Text("b"), "ab", 0},
+      {"bell keys ring and change nothing", Text("a") + KeyCode::kRefused + Text("b"), "ab", 1},
+      {"ignored keys", Text("a") + KeyCode::kIgnored + Text("b"), "ab", 0},
+      {"control characters are characters", {Ch('\x01'), Ch('\x1a')}, "\x01\x1a", 0},
+  };
+  for (const Case& c : kCases) {
+    TestMachine m;
+    Console console(m.machine);
+    console::Ending ending(m.machine, console);
+    console.Start();
+    TypeKeys(m.keyboard, c.keys);
+    m.keyboard.Type({K(KeyCode::kEnter)});
+    EXPECT_EQ(console.ReadLine(""), c.line) << c.what;
+    EXPECT_EQ(m.screen.Text(1), c.line.substr(0, c.line.find_last_not_of(' ') + 1)) << c.what;
+    EXPECT_EQ(m.screen.bells, c.bells) << c.what;
+    EXPECT_FALSE(m.keyboard.raw) << c.what;
+  }
+}
+
+TEST_F(LineEditorTest, TheLineNeverPasses255Characters) {
+  TypeKeys(m_.keyboard, Text(std::string(255, 'a')) + Text("b"));
+  const std::string line = Read();
+  EXPECT_EQ(line, std::string(255, 'a'));
+  EXPECT_EQ(m_.screen.bells, 1);
+}
+
+TEST_F(LineEditorTest, AGroupThatWouldPass255IsRefusedWhole) {
+  TypeKeys(m_.keyboard, Text(std::string(250, 'a')));
+  m_.keyboard.Paste("0123456789");  // arrives together: 260 would be too long
+  m_.keyboard.Paste("xyz");         // 253 is fine
+  EXPECT_EQ(Read(), std::string(250, 'a') + "xyz");
+  EXPECT_EQ(m_.screen.bells, 1);
+}
+
+TEST_F(LineEditorTest, InsertingIntoAFullLineIsRefused) {
+  TypeKeys(m_.keyboard, Text(std::string(255, 'a')) + KeyCode::kHome + KeyCode::kInsert +
+                            Text("x") + KeyCode::kTab);
+  EXPECT_EQ(Read(), std::string(255, 'a'));
+  EXPECT_EQ(m_.screen.bells, 2);
+}
+
+TEST_F(LineEditorTest, OverwritingInsideAFullLineIsFine) {
+  TypeKeys(m_.keyboard, Text(std::string(255, 'a')) + KeyCode::kHome + Text("xy"));
+  EXPECT_EQ(Read(), "xy" + std::string(253, 'a'));
+  EXPECT_EQ(m_.screen.bells, 0);
+}
+
+TEST_F(LineEditorTest, AGroupIsAtMostSixteenCharacters) {
+  TypeKeys(m_.keyboard, Text(std::string(240, 'a')));
+  m_.keyboard.Paste(std::string(20, 'b'));  // 16 refused whole, then 4 taken
+  EXPECT_EQ(Read(), std::string(240, 'a') + "bbbb");
+  EXPECT_EQ(m_.screen.bells, 1);
+}
+
+TEST_F(LineEditorTest, AnEditingKeyInAPasteEndsTheGroup) {
+  m_.keyboard.Type({Ch('a'), Ch('b'), K(KeyCode::kHome), Ch('X')});
+  EXPECT_EQ(Read(), "Xb");
+}
+
+TEST_F(LineEditorTest, RedrawBlanksWhatTheLineNoLongerCovers) {
+  m_.screen.Fill('#');
+  console_.ClearScreen();
+  TypeKeys(m_.keyboard, Text("abcdef") + KeyCode::kHome + KeyCode::kDelete + KeyCode::kDelete);
+  EXPECT_EQ(Read("> "), "cdef");
+  EXPECT_EQ(m_.screen.Row(1).substr(0, 10), "> cdef    ");
+}
+
+TEST_F(LineEditorTest, EnterLeavesThePositionWhereTheEditPositionStood) {
+  TypeKeys(m_.keyboard, Text("abcdef") + KeyCode::kLeft + KeyCode::kLeft);
+  EXPECT_EQ(Read(), "abcdef");
+  // ReadLine's line end then starts the row below.
+  EXPECT_EQ(m_.screen.cursor, (CellPosition{2, 1}));
+}
+
+TEST(LineEditorWrapTest, ALineWrapsAtColumnWAndScrollsTheWindow) {
+  TestMachine m(80, 25);
+  Console console(m.machine);
+  console::Ending ending(m.machine, console);
+  console.Start();
+  m.screen.Fill('#');
+  m.screen.cursor = {24, 71};
+  TypeKeys(m.keyboard, Text("0123456789ABCDE") + KeyCode::kHome + KeyCode::kInsert + Text("x"));
+  m.keyboard.Type({K(KeyCode::kEnter)});
+  EXPECT_EQ(console.ReadLine(""), "x0123456789ABCDE");
+  // The line began on row 24 at column 71; its wrap scrolled the window one row.
+  EXPECT_EQ(m.screen.Row(23).substr(70), "x012345678");
+  EXPECT_EQ(m.screen.Row(24).substr(0, 10), "9ABCDE    ");
+  EXPECT_EQ(m.screen.Row(25), std::string(80, '#'));
+  // Enter left the position after the x on row 23, so the line end needed no scroll.
+  EXPECT_EQ(m.screen.scrolls, 1);
+  EXPECT_EQ(m.screen.cursor, (CellPosition{24, 1}));
+}
+
+TEST(LineEditorWrapTest, KeyLineToggledByCtrlT) {
+  for (const int width : {80, 40}) {
+    TestMachine m(width, 25);
+    Console console(m.machine);
+    console::Ending ending(m.machine, console);
+    console.Start();
+    m.screen.cursor = {1, 1};
+    TypeKeys(m.keyboard, Text("a") + KeyCode::kToggleKeyLine + Text("b"));
+    m.keyboard.Type({K(KeyCode::kEnter)});
+    EXPECT_EQ(console.ReadLine(""), "ab");
+    EXPECT_EQ(m.screen.Row(25).substr(0, 10), "1       2 ") << width;
+    EXPECT_EQ(m.screen.Text(25).size(), width == 80 ? 74U : 33U) << width;
+  }
+}
+
+TEST_F(LineEditorTest, BreakMovesToTheEndOfTheLineAndEnds) {
+  TypeKeys(m_.keyboard, Text("abc") + KeyCode::kHome + KeyCode::kBreak);
+  m_.keyboard.Type({Ch('k')});
+  EXPECT_THROW(console_.ReadLine(""), MachineExit);
+  EXPECT_EQ(m_.screen.Text(1), "abc*Break*");
+  EXPECT_EQ(m_.screen.Text(2), "Hit any key to return to system");
+  EXPECT_TRUE(m_.keyboard.Empty());
+  EXPECT_FALSE(m_.keyboard.raw);
+}
+
+// ---- Reading from redirected standard input ------------------------------------
+
+class RedirectedInputTest : public ::testing::Test {
+ protected:
+  std::string Read(const std::string& input, bool item = false) {
+    m_.RedirectInput(input);
+    console_.Start();
+    m_.screen.cursor = {1, 1};
+    return item ? console_.ReadItem("Q") : console_.ReadLine("");
+  }
+  TestMachine m_;
+  Console console_{m_.machine};
+  console::Ending ending_{m_.machine, console_};
+};
+
+TEST_F(RedirectedInputTest, BytesAreKeys) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string line;
+  } const kCases[] = {
+      {"CR ends the line", "abc\rdef\r", "abc"},
+      {"LF is ignored", "ab\ncd\r", "abcd"},
+      {"CR LF lines read as lines", "abc\r\n", "abc"},
+      {"a tab becomes blanks", "a\tb\r", "a       b"},
+      {"Esc erases what came before", "abc\x1b" "de\r", "de"},
+      {"NUL enters 254", std::string("a\0b\r", 4), "a\xfe" "b"},
+      {"Backspace", "abc\x08\x08x\r", "ax"},
+      {"127 is a character here", "a\x7f\r", "a\x7f"},
+      {"bytes from 80h on", "caf\xc3\xa9\r", "caf\xc3\xa9"},
+  };
+  for (const Case& c : kCases) {
+    TestMachine m;
+    m.RedirectInput(c.input);
+    Console console(m.machine);
+    console::Ending ending(m.machine, console);
+    console.Start();
+    EXPECT_EQ(console.ReadLine(""), c.line) << c.what;
+  }
+}
+
+TEST_F(RedirectedInputTest, ALongLineKeepsWhatFitsInWholeGroups) {
+  // Groups of 16 up to the next editing key: 15 groups fit, the next three would pass 255,
+  // the last group of 12 fits again.
+  EXPECT_EQ(Read(std::string(300, 'x') + "\r"), std::string(252, 'x'));
+  EXPECT_EQ(m_.screen.bells, 3);
+}
+
+TEST_F(RedirectedInputTest, TheEndOfInputBeforeCrIsFailure62) {
+  m_.RedirectOutput();
+  EXPECT_THROW(Read("abc"), MachineExit);
+  EXPECT_EQ(m_.handles.output,
+            "\r\nInput past end of file in module SOLFARA  at address 1000:0024\r\n");
+}
+
+TEST_F(RedirectedInputTest, Byte3Breaks) {
+  m_.RedirectOutput();
+  EXPECT_THROW(Read("ab\x03zz\r"), MachineExit);
+  EXPECT_EQ(m_.handles.output, "*Break*");
+}
+
+TEST_F(RedirectedInputTest, OnlyInputRedirectedShowsTheLineOnTheScreen) {
+  EXPECT_EQ(Read("hello\r"), "hello");
+  EXPECT_EQ(m_.screen.Text(1), "hello");
+  EXPECT_EQ(m_.handles.output, "");
+}
+
+TEST_F(RedirectedInputTest, BothRedirectedShowsNothingAndWritesTheLine) {
+  m_.RedirectOutput();
+  EXPECT_EQ(Read("he\x08llo\r"), "hllo");
+  EXPECT_EQ(m_.screen.Text(1), "");
+  EXPECT_EQ(m_.handles.output, "hllo\r\n");
+}
+
+TEST(KeyboardWithRedirectedOutputTest, TypingOnTheScreenOnlyAndTheLineToTheOutput) {
+  TestMachine m;
+  m.RedirectOutput();
+  Console console(m.machine);
+  console::Ending ending(m.machine, console);
+  console.Start();
+  m.screen.cursor = {3, 1};
+  TypeKeys(m.keyboard, Text("abX") + KeyCode::kBackspace + Text("c"));
+  m.keyboard.Type({K(KeyCode::kEnter)});
+  EXPECT_EQ(console.ReadLine("> "), "abc");
+  EXPECT_EQ(m.handles.output, "> abc\r\n");
+  EXPECT_EQ(m.screen.Text(3), "abc");
+  EXPECT_EQ(m.screen.cursor, (CellPosition{4, 1}));  // a line end on the screen as well
+}
+
+// ---- Taking one item --------------------------------------------------------
+
+TEST(TakeItemTest, Items) {
+  struct Case {
+    const char* line;
+    std::optional<std::string> item;
+  } const kCases[] = {
+      {"abc", "abc"},
+      {"  abc  ", "abc"},
+      {"\t abc", "abc"},
+      {"a b  c", "a b  c"},
+      {"\"  a, b  \"", "  a, b  "},
+      {"  \"quoted\"  ", "quoted"},
+      {"\"open to the end  ", "open to the end  "},
+      {"a,b", std::nullopt},
+      {"a,", std::nullopt},
+      {",", std::nullopt},
+      {"\"a\"b", std::nullopt},
+      {"\"a\",", std::nullopt},
+      {"", ""},
+      {"     ", ""},
+      {"\"\"", ""},
+  };
+  for (const Case& c : kCases) {
+    const std::optional<std::string_view> item = console::TakeItem(c.line);
+    if (c.item) {
+      ASSERT_TRUE(item.has_value()) << c.line;
+      EXPECT_EQ(*item, *c.item) << c.line;
+    } else {
+      EXPECT_FALSE(item.has_value()) << c.line;
+    }
+  }
+}
+
+TEST_F(RedirectedInputTest, AMalformedItemIsAskedAgainAfterRedoFromStart) {
+  EXPECT_EQ(Read("a,b\r \"x, y\" \r", true), "x, y");
+  EXPECT_EQ(m_.screen.Text(1), "Q? a,b");
+  EXPECT_EQ(m_.screen.Text(2), "");
+  EXPECT_EQ(m_.screen.Text(3), "Redo from start");
+  EXPECT_EQ(m_.screen.Text(4), "Q?  \"x, y\"");
+  EXPECT_EQ(m_.screen.cursor, (CellPosition{5, 1}));
+}
+
+TEST_F(RedirectedInputTest, NoStringSpaceForTheItemAsksAgain) {
+  int calls = 0;
+  console_.SetTextMaker([&](std::string_view text) {
+    if (calls++ == 0) throw std::bad_alloc();
+    return std::string(text);
+  });
+  EXPECT_EQ(Read("first\rsecond\r", true), "second");
+  EXPECT_EQ(m_.screen.Text(1), "Q? first");
+  EXPECT_EQ(m_.screen.Text(2), "");
+  EXPECT_EQ(m_.screen.Text(3), "Out of string space");
+  EXPECT_EQ(m_.screen.Text(4), "Redo from start");
+  EXPECT_EQ(m_.screen.Text(5), "Q? second");
+}
+
+}  // namespace
+}  // namespace solfara::testing
