@@ -83,8 +83,7 @@ TEST_F(DialogueEndToEnd, CtrlCAtEntry5ShowsBreakAndLeavesTheFileUnchanged) {
   ASSERT_TRUE(term_.WaitForText("Hit any key to return to system"));
   EXPECT_EQ(term_.Row(6), EntryPrompt(5) + " half*Break*");
   EXPECT_EQ(term_.Row(7), "Hit any key to return to system");
-  term_.Type("x");
-  const std::optional<int> status = term_.WaitExit();
+  const std::optional<int> status = term_.PressUntilExit("x");
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(ExitedWithZero(*status));
   EXPECT_EQ(dir_.Read("SOLFARA.CFG"), old);

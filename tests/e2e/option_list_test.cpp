@@ -105,8 +105,7 @@ TEST(FailureEndToEnd, ReportAndKeyPromptOnTheTerminalThenTheTerminalIsGivenBack)
   EXPECT_TRUE(term.Screen().find("Path/File access error in module SOLFARA  at address ") !=
               std::string::npos);
   EXPECT_FALSE(term.WaitExit(std::chrono::milliseconds(200)).has_value());  // waits for a key
-  term.Type("q");
-  const std::optional<int> status = term.WaitExit();
+  const std::optional<int> status = term.PressUntilExit("q");
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(ExitedWithZero(*status));
   EXPECT_TRUE(SameModes(before, term.Modes()));

@@ -99,8 +99,7 @@ TEST(PlaybackEndToEnd, AnInterpreterThatCannotStartIsReportedAfterTheTerminalIsT
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system"));
   EXPECT_NE(term.Screen().find("Illegal function call in module SOLFARA  at address 1000:02BA"),
             std::string::npos);
-  term.Type(" ");
-  ASSERT_TRUE(term.WaitExit().has_value());
+  ASSERT_TRUE(term.PressUntilExit(" ").has_value());
   EXPECT_EQ(before.c_lflag, term.Modes().c_lflag);
   EXPECT_TRUE(term.InNormalState());
 }

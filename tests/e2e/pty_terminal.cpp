@@ -229,6 +229,16 @@ std::optional<int> PtyTerminal::WaitExit(std::chrono::milliseconds deadline) {
   return status_;
 }
 
+std::optional<int> PtyTerminal::PressUntilExit(const std::string& key,
+                                              std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < end) {
+    Type(key);
+    if (std::optional<int> status = WaitExit(std::chrono::milliseconds(100))) return status;
+  }
+  return std::nullopt;
+}
+
 void PtyTerminal::Signal(int signal_number) { ::kill(child_, signal_number); }
 
 std::string PtyTerminal::Row(int row) const {

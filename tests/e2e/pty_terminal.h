@@ -52,6 +52,10 @@ class PtyTerminal {
                    std::chrono::milliseconds deadline = std::chrono::seconds(10));
   /// Waits for the program to end; its exit status, or nothing at the deadline.
   std::optional<int> WaitExit(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  /// Presses a key again and again until the program ends (a key pressed while the
+  /// program still discards type-ahead is lost, as it is for a user).
+  std::optional<int> PressUntilExit(const std::string& key,
+                                    std::chrono::milliseconds deadline = std::chrono::seconds(10));
   /// Sends a signal to the program.
   void Signal(int signal_number);
 
