@@ -16,7 +16,9 @@ namespace {
 constexpr std::size_t kPromptLength = 31;
 
 // Cursor to the line's start, the whole line, erase to the end, cursor to the edit position.
-std::size_t WholeLineRedraw(const std::string& line) { return 6 + line.size() + 3 + 6; }
+std::size_t WholeLineRedraw(const std::string& line) {
+  return 6 + line.size() + 3 + 6;
+}
 
 }  // namespace
 
@@ -31,9 +33,10 @@ int main() {
 
   std::vector<std::string> keys;
   for (int i = 0; i < 60; ++i) keys.emplace_back(1, static_cast<char>('a' + i % 26));
-  for (const char* k : {"\x1b[H", "\x1b[1;5C", "\x1b[1;5C", "\x1b[3~", "\x1b[3~", "\x1b[3~",
-                        "\x1b[2~", "X", "Y", "Z", "\x1b[F", "\x7f", "\x7f", "\x7f", "\x7f",
-                        "\x1b[D", "\x1b[D", "\x1b[D", "\x1b[D", "Q", "\x05"}) {
+  for (const char* k :
+       {"\x1b[H", "\x1b[1;5C", "\x1b[1;5C", "\x1b[3~", "\x1b[3~", "\x1b[3~", "\x1b[2~",
+        "X",      "Y",         "Z",         "\x1b[F",  "\x7f",    "\x7f",    "\x7f",
+        "\x7f",   "\x1b[D",    "\x1b[D",    "\x1b[D",  "\x1b[D",  "Q",       "\x05"}) {
     keys.emplace_back(k);
   }
   std::size_t written = 0;

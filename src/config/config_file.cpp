@@ -69,8 +69,7 @@ std::uint32_t ConfigFile::Offset(std::int32_t record, console::Site site) {
   return static_cast<std::uint32_t>(offset);
 }
 
-void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text,
-                                   console::Site site) {
+void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text, console::Site site) {
   const std::uint32_t offset = Offset(record, site);
   const std::size_t kept = std::min(text.size(), RECORD_LENGTH);
   std::memcpy(buffer_, text.data(), kept);

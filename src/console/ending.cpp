@@ -18,26 +18,13 @@ struct MessageRow {
 };
 
 constexpr MessageRow kFailureMessages[] = {
-    {5, "Illegal function call"},
-    {7, "Out of memory"},
-    {14, "Out of string space"},
-    {24, "Device timeout"},
-    {25, "Device fault"},
-    {27, "Out of paper"},
-    {52, "Bad file name or number"},
-    {53, "File not found"},
-    {55, "File already open"},
-    {57, "Device I/O error"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {63, "Bad record number"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
+    {5, "Illegal function call"},    {7, "Out of memory"},   {14, "Out of string space"},
+    {24, "Device timeout"},          {25, "Device fault"},   {27, "Out of paper"},
+    {52, "Bad file name or number"}, {53, "File not found"}, {55, "File already open"},
+    {57, "Device I/O error"},        {61, "Disk full"},      {62, "Input past end of file"},
+    {63, "Bad record number"},       {67, "Too many files"}, {68, "Device unavailable"},
+    {70, "Permission denied"},       {71, "Disk not ready"}, {72, "Disk-media error"},
+    {75, "Path/File access error"},  {76, "Path not found"},
 };
 
 // The pause before the key prompt waits: a fixed count of turns, not a time.
@@ -149,7 +136,9 @@ void Ending::ReportShort(std::string_view message) {
   End(false);
 }
 
-void Ending::EndProgram() { End(false); }
+void Ending::EndProgram() {
+  End(false);
+}
 
 void Ending::RaiseCritical(const platform::CriticalError& error, Site site) {
   ReportFailure(CriticalFailureCode(error), site);

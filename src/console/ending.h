@@ -32,7 +32,8 @@ class Ending {
   /// Whatever must be closed at every end; it reports nothing itself.
   void SetFileCloser(std::function<void()> closer) { close_files_ = std::move(closer); }
 
-  /// Checks the platform, then fixes the console's redirection; ends the program when a check fails.
+  /// Checks the platform, then fixes the console's redirection; ends the program when a check
+  /// fails.
   void RunStartupChecks();
 
   [[noreturn]] void ReportFailure(FailureCode code, Site site);

@@ -18,8 +18,7 @@ EditResult Changed(std::size_t first, std::size_t old_length) {
 EditResult EnterCharacters(EditState& s, std::string_view characters) {
   const std::size_t n = characters.size();
   const std::size_t old_length = s.line.size();
-  const std::size_t new_length =
-      s.insert ? old_length + n : std::max(old_length, s.position + n);
+  const std::size_t new_length = s.insert ? old_length + n : std::max(old_length, s.position + n);
   if (new_length > MAX_ANSWER_LENGTH) return EditResult{false, 0, old_length, true};
   const std::size_t first = s.position;
   if (s.insert) {
@@ -82,9 +81,13 @@ void MoveLeft(EditState& s) {
   if (s.position > 0) --s.position;
 }
 
-void MoveHome(EditState& s) { s.position = 0; }
+void MoveHome(EditState& s) {
+  s.position = 0;
+}
 
-void MoveEnd(EditState& s) { s.position = s.line.size(); }
+void MoveEnd(EditState& s) {
+  s.position = s.line.size();
+}
 
 void WordLeft(EditState& s) {
   std::size_t p = s.position;
@@ -105,7 +108,9 @@ void WordRight(EditState& s) {
 namespace solfara::console {
 namespace {
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsSeparator(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
 
 std::size_t SkipSeparators(std::string_view line, std::size_t p) {
   while (p < line.size() && IsSeparator(line[p])) ++p;

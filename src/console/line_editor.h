@@ -20,10 +20,10 @@ struct EditState {
 
 // What a key did to the line, for the redraw and the bell.
 struct EditResult {
-  bool changed = false;              // the text of the line changed
-  std::size_t first_changed = 0;     // where the redraw starts when it did
-  std::size_t old_length = 0;        // positions past the new length are blanked
-  bool refused = false;              // the bell sounds, nothing changed
+  bool changed = false;           // the text of the line changed
+  std::size_t first_changed = 0;  // where the redraw starts when it did
+  std::size_t old_length = 0;     // positions past the new length are blanked
+  bool refused = false;           // the bell sounds, nothing changed
 };
 
 /// Enters characters at the edit position, overwriting or inserting; a group

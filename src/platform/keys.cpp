@@ -5,8 +5,12 @@
 namespace solfara::platform {
 namespace {
 
-constexpr Key Code(KeyCode code) { return Key{code, 0}; }
-constexpr Key Char(std::uint8_t c) { return Key{KeyCode::kCharacter, c}; }
+constexpr Key Code(KeyCode code) {
+  return Key{code, 0};
+}
+constexpr Key Char(std::uint8_t c) {
+  return Key{KeyCode::kCharacter, c};
+}
 
 // xterm's modifier parameter is 1 + a bit mask: 1 Shift, 2 Alt, 4 Ctrl.
 struct Modifiers {
@@ -26,10 +30,16 @@ Modifiers FromParameter(int parameter) {
   return m;
 }
 
-bool IsLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsLetter(std::uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(std::uint8_t c) {
+  return c >= '0' && c <= '9';
+}
 
-Key FunctionKey(Modifiers m) { return m.any() ? Code(KeyCode::kRefused) : Code(KeyCode::kFunction); }
+Key FunctionKey(Modifiers m) {
+  return m.any() ? Code(KeyCode::kRefused) : Code(KeyCode::kFunction);
+}
 
 // A cursor key with its modifiers, as the PC keyboard would give it.
 Key CursorKey(char final_byte, Modifiers m) {
@@ -54,10 +64,8 @@ Key CursorKey(char final_byte, Modifiers m) {
     case 'R':
     case 'S':
       return FunctionKey(m);  // F1 to F4
-    case 'Z':
-      return Code(KeyCode::kIgnored);  // Shift+Tab
     default:
-      return Code(KeyCode::kIgnored);
+      return Code(KeyCode::kIgnored);  // Shift+Tab (Z) and the rest
   }
 }
 
@@ -219,9 +227,8 @@ Key KeyForCode(std::uint8_t code) {
       return Code(KeyCode::kInsert);
     case 20:
       return Code(KeyCode::kToggleKeyLine);
-    case 21:
-      return Code(KeyCode::kEraseLine);
-    case 27:
+    case 21:  // Ctrl+U
+    case 27:  // Esc
       return Code(KeyCode::kEraseLine);
     case 28:
       return Code(KeyCode::kRight);

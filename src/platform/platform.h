@@ -63,18 +63,18 @@ enum class KeyCode : std::uint8_t {
   kRight,
   kHome,
   kEnd,
-  kWordLeft,   // Ctrl+Left
-  kWordRight,  // Ctrl+Right
+  kWordLeft,     // Ctrl+Left
+  kWordRight,    // Ctrl+Right
   kDeleteToEnd,  // Ctrl+End
   kEraseLine,    // Esc
   kInsert,
   kTab,
-  kLineFeed,   // Ctrl+J
+  kLineFeed,       // Ctrl+J
   kToggleKeyLine,  // Ctrl+T
-  kBreak,      // Ctrl+C, Ctrl+Break
-  kFunction,   // F1 to F12: no use
-  kRefused,    // keys that sound the bell: Up, Down, Ctrl+Home, Alt+letter, ...
-  kIgnored,    // keys that give no character and do nothing: PgUp, Shift+Tab, ...
+  kBreak,          // Ctrl+C, Ctrl+Break
+  kFunction,       // F1 to F12: no use
+  kRefused,        // keys that sound the bell: Up, Down, Ctrl+Home, Alt+letter, ...
+  kIgnored,        // keys that give no character and do nothing: PgUp, Shift+Tab, ...
 };
 
 struct Key {
@@ -124,7 +124,7 @@ enum class CriticalKind : std::uint8_t {
 
 struct CriticalError {
   CriticalKind kind = CriticalKind::kOther;
-  bool disk = true;               // a disk, not a character device
+  bool disk = true;                // a disk, not a character device
   bool sharing_violation = false;  // the extended error names a sharing or lock violation
 };
 
@@ -146,7 +146,8 @@ class StdHandles {
   virtual bool OutputIsConsole() const = 0;
   /// Reads one byte of redirected standard input; nothing at its end.
   virtual std::optional<std::uint8_t> ReadInput() = 0;
-  /// Writes bytes unchanged to standard output; a short write goes unnoticed, a device error does not.
+  /// Writes bytes unchanged to standard output; a short write goes unnoticed, a device error does
+  /// not.
   virtual FileStatus WriteOutput(std::string_view bytes) = 0;
 };
 

@@ -45,7 +45,8 @@ class PosixHandles final : public StdHandles {
       if (n < 0) {
         if (errno == EINTR) continue;
         if (errno == EIO) {
-          return FileStatus{FileError::kCritical, CriticalError{CriticalKind::kOther, false, false}};
+          return FileStatus{FileError::kCritical,
+                            CriticalError{CriticalKind::kOther, false, false}};
         }
         break;  // a full disk, a closed pipe or a closed handle goes unnoticed
       }
@@ -61,8 +62,12 @@ class PosixHandles final : public StdHandles {
   bool output_console_;
 };
 
-FileStatus Critical(CriticalKind kind) { return FileStatus{FileError::kCritical, {kind, true, false}}; }
-FileStatus Error(FileError error) { return FileStatus{error, {}}; }
+FileStatus Critical(CriticalKind kind) {
+  return FileStatus{FileError::kCritical, {kind, true, false}};
+}
+FileStatus Error(FileError error) {
+  return FileStatus{error, {}};
+}
 
 // What an errno means for a file step.
 FileStatus FromErrno(int error, bool writing) {
@@ -116,9 +121,9 @@ class PosixFiles final : public Files {
 
   OpenResult Open(const std::string& path, AccessMode mode) override {
     int flags = O_NOCTTY | O_NONBLOCK;
-    flags |= mode == AccessMode::kReadWrite  ? O_RDWR
+    flags |= mode == AccessMode::kReadWrite   ? O_RDWR
              : mode == AccessMode::kWriteOnly ? O_WRONLY
-                                               : O_RDONLY;
+                                              : O_RDONLY;
     if (mode == AccessMode::kReadWrite) read_only_file_system_ = false;
     // Only a regular file is a configuration file; a FIFO or a device is never waited on.
     struct stat info {};
@@ -177,8 +182,7 @@ class PosixFiles final : public Files {
     }
   }
 
-  TransferResult WriteAt(FileHandle handle, std::uint32_t offset,
-                         std::string_view bytes) override {
+  TransferResult WriteAt(FileHandle handle, std::uint32_t offset, std::string_view bytes) override {
     Handle& state = handles_[handle];
     if (state.write_protected) return TransferResult{Critical(CriticalKind::kWriteProtect), 0};
     for (;;) {
@@ -247,8 +251,8 @@ class PosixProcesses final : public Processes {
     ::posix_spawnattr_init(&attributes);
     sigset_t defaults;
     ::sigemptyset(&defaults);
-    for (const int s : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP, SIGTSTP, SIGCONT,
-                        SIGWINCH}) {
+    for (const int s :
+         {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH}) {
       ::sigaddset(&defaults, s);
     }
     sigset_t no_mask;
@@ -260,7 +264,8 @@ class PosixProcesses final : public Processes {
     const int error =
         ::posix_spawn(&child, interpreter.c_str(), nullptr, &attributes, argv.data(), environ);
     ::posix_spawnattr_destroy(&attributes);
-    if (error != 0) return error == ENOMEM || error == EAGAIN ? StartError::kNoMemory : StartError::kOther;
+    if (error != 0)
+      return error == ENOMEM || error == EAGAIN ? StartError::kNoMemory : StartError::kOther;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -341,6 +346,8 @@ PosixMachine::PosixMachine(int argc, char** argv) {
 
 PosixMachine::~PosixMachine() = default;
 
-Machine& PosixMachine::machine() { return parts_->machine; }
+Machine& PosixMachine::machine() {
+  return parts_->machine;
+}
 
 }  // namespace solfara::platform

@@ -93,7 +93,9 @@ void OnContinue(int /*signal_number*/) {
   errno = saved_errno;
 }
 
-void OnResize(int /*signal_number*/) { g_signal.resized = 1; }
+void OnResize(int /*signal_number*/) {
+  g_signal.resized = 1;
+}
 
 void Handle(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
@@ -155,8 +157,8 @@ PosixTerminal::PosixTerminal() {
     have_saved_modes_ = true;
     erase_ = saved_modes_.c_cc[VERASE];
     raw_modes_ = saved_modes_;
-    raw_modes_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
-                                                  IGNCR | ICRNL | IXON | IXOFF);
+    raw_modes_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                                 ICRNL | IXON | IXOFF);
     raw_modes_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw_modes_.c_cflag |= CS8;
     raw_modes_.c_cc[VMIN] = 1;
@@ -229,7 +231,8 @@ CellPosition PosixTerminal::ReadCursor() {
   SetRaw(true);
   WriteAll(screen_fd_, "\x1b[6n", 4);
   CellPosition at{1, 1};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs);
   for (;;) {
     if (TakeCursorReport(keys_, at)) break;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -320,9 +323,13 @@ void PosixTerminal::SetRaw(bool raw) {
   g_signal.raw = raw ? 1 : 0;
 }
 
-void PosixTerminal::Open() { SetRaw(true); }
+void PosixTerminal::Open() {
+  SetRaw(true);
+}
 
-void PosixTerminal::Close() { SetRaw(false); }
+void PosixTerminal::Close() {
+  SetRaw(false);
+}
 
 bool PosixTerminal::ReadMore(int timeout_ms) {
   if (key_fd_ < 0) return false;

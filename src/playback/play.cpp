@@ -5,8 +5,6 @@
 
 namespace solfara::playback {
 
-using console::Site;
-
 std::string PlayLine(std::string_view player, std::string_view entry) {
   std::string line(player);
   line += ' ';

@@ -1,15 +1,18 @@
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "pty_terminal.h"
 
 namespace solfara::e2e {
 namespace {
 
-bool ExitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool ExitedWithZero(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
-std::string Record(const std::string& text) { return text + std::string(30 - text.size(), ' '); }
+std::string Record(const std::string& text) {
+  return text + std::string(30 - text.size(), ' ');
+}
 
 std::string EntryPrompt(int k) {
   return ".VOC FILE NUMBER  " + std::to_string(k) + "  ([ENTER] ALONE TO END)";
@@ -50,7 +53,10 @@ TEST_F(DialogueEndToEnd, KeysAsTheTerminalSendsThemMakeTheConfiguration) {
   TypeAndSee("\r", EntryPrompt(1));
   EXPECT_EQ(term_.CursorColumn(), 45);
   // An erase character, and Ctrl+Left to the word start: "ONE.VOC".
-  TypeAndSee("ONE.VOX\x7f" "C", "ONE.VOC");
+  TypeAndSee(
+      "ONE.VOX\x7f"
+      "C",
+      "ONE.VOC");
   TypeAndSee("\r", EntryPrompt(2));
   TypeAndSee("two.voc\x1b[1;5D\x1b[1;5DT", "Two.voc");
   TypeAndSee("\r", EntryPrompt(3));

@@ -1,14 +1,15 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include "pty_terminal.h"
 
 namespace solfara::e2e {
 namespace {
 
-bool ExitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool ExitedWithZero(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::string Report(const std::string& message, const char* location) {
   return "\r\n" + message + " in module SOLFARA  at address " + location + "\r\n";
@@ -59,8 +60,8 @@ TEST(ConfigFileOnDisk, AFifoNamedLikeTheFileIsRefusedWithoutWaiting) {
 TEST(ConfigFileOnDisk, AReadOnlyFileIsPlayedButNotConfigured) {
   if (!CanDropPrivileges()) GTEST_SKIP() << "no unprivileged user to test permissions with";
   TempDir dir;
-  const std::string config = "echo" + std::string(26, ' ') + "A.VOC" + std::string(25, ' ') +
-                             std::string(30, ' ');
+  const std::string config =
+      "echo" + std::string(26, ' ') + "A.VOC" + std::string(25, ' ') + std::string(30, ' ');
   dir.Write("SOLFARA.CFG", config);
   ASSERT_EQ(::chmod(dir.File("SOLFARA.CFG").c_str(), 0444), 0);
 

@@ -1,16 +1,19 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include "pty_terminal.h"
 
 namespace solfara::e2e {
 namespace {
 
-bool ExitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool ExitedWithZero(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
-std::string Record(const std::string& text) { return text + std::string(30 - text.size(), ' '); }
+std::string Record(const std::string& text) {
+  return text + std::string(30 - text.size(), ' ');
+}
 
 std::string Config(const std::string& player, const std::vector<std::string>& entries) {
   std::string bytes = Record(player);
@@ -22,8 +25,11 @@ std::string Config(const std::string& player, const std::vector<std::string>& en
 void WriteRecordingShell(const TempDir& dir) {
   dir.Write("record.sh",
             "#!/bin/sh\n"
-            "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" + dir.File("log") + "\"\n"
-            "printf '\\n' >> \"" + dir.File("log") + "\"\n");
+            "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" +
+                dir.File("log") +
+                "\"\n"
+                "printf '\\n' >> \"" +
+                dir.File("log") + "\"\n");
   ::chmod(dir.File("record.sh").c_str(), 0755);
 }
 
@@ -61,8 +67,8 @@ TEST(PlaybackEndToEnd, WithoutComspecBinShRunsThePlayerAndFailuresDoNotStopTheLi
   EXPECT_EQ(dir.Read("log"), "played 1.VOC\nplayed 2.VOC\nplayed 3.VOC\n");
 
   // A player that is missing: the shell says so, and every entry is still run.
-  dir.Write("SOLFARA.CFG", Config("/nonexistent/player", {"1; echo 1 >> log2",
-                                                          "2; echo 2 >> log2"}));
+  dir.Write("SOLFARA.CFG",
+            Config("/nonexistent/player", {"1; echo 1 >> log2", "2; echo 2 >> log2"}));
   run = RunWithoutTerminal(options);
   EXPECT_TRUE(ExitedWithZero(run.status));
   EXPECT_EQ(dir.Read("log2"), "1\n2\n");
@@ -146,9 +152,13 @@ TEST(PlaybackEndToEnd, ThePlayerGetsTheTerminalInItsNormalMode) {
 TEST(PlaybackEndToEnd, CtrlCWhileThePlayerRunsStopsThePlayerNotTheList) {
   TempDir dir;
   WriteScript(dir, "player",
-              "echo \"start $1\" >> \"" + dir.File("log") + "\"\n"
-              "[ \"$1\" = 1 ] && { echo ready > \"" + dir.File("ready") + "\"; sleep 5; }\n"
-              "echo \"end $1\" >> \"" + dir.File("log") + "\"\n");
+              "echo \"start $1\" >> \"" + dir.File("log") +
+                  "\"\n"
+                  "[ \"$1\" = 1 ] && { echo ready > \"" +
+                  dir.File("ready") +
+                  "\"; sleep 5; }\n"
+                  "echo \"end $1\" >> \"" +
+                  dir.File("log") + "\"\n");
   dir.Write("SOLFARA.CFG", Config(dir.File("player"), {"1", "2"}));
   PtyTerminal term(24, 80);
   RunOptions options;

@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
-#include <sys/resource.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,8 +43,8 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
 }
 
 std::vector<std::string> Environment(const RunOptions& options) {
-  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm",
-                                  "HOME=/tmp", "LANG=C.UTF-8"};
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm", "HOME=/tmp",
+                                  "LANG=C.UTF-8"};
   for (const std::string& e : options.environment) env.push_back(e);
   return env;
 }
@@ -92,9 +92,13 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-std::string ProgramPath() { return SOLFARA_PROGRAM; }
+std::string ProgramPath() {
+  return SOLFARA_PROGRAM;
+}
 
-bool CanDropPrivileges() { return ::geteuid() != 0 || ::getpwnam("nobody") != nullptr; }
+bool CanDropPrivileges() {
+  return ::geteuid() != 0 || ::getpwnam("nobody") != nullptr;
+}
 
 PtyTerminal::PtyTerminal(int rows, int columns) : rows_(rows), columns_(columns) {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -230,7 +234,7 @@ std::optional<int> PtyTerminal::WaitExit(std::chrono::milliseconds deadline) {
 }
 
 std::optional<int> PtyTerminal::PressUntilExit(const std::string& key,
-                                              std::chrono::milliseconds deadline) {
+                                               std::chrono::milliseconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
   while (std::chrono::steady_clock::now() < end) {
     Type(key);
@@ -239,7 +243,9 @@ std::optional<int> PtyTerminal::PressUntilExit(const std::string& key,
   return std::nullopt;
 }
 
-void PtyTerminal::Signal(int signal_number) { ::kill(child_, signal_number); }
+void PtyTerminal::Signal(int signal_number) {
+  ::kill(child_, signal_number);
+}
 
 std::string PtyTerminal::Row(int row) const {
   std::string text;

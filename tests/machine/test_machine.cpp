@@ -52,7 +52,9 @@ void FakeScreen::HandOver() {
   cursor_visible = true;
 }
 
-std::string FakeScreen::Row(int row) const { return cells_.at(row - 1); }
+std::string FakeScreen::Row(int row) const {
+  return cells_.at(row - 1);
+}
 
 std::string FakeScreen::Text(int row) const {
   std::string text = Row(row);
@@ -112,7 +114,9 @@ FileStatus FakeHandles::WriteOutput(std::string_view bytes) {
 
 // ---- Files -------------------------------------------------------------------
 
-std::optional<std::string> FakeFiles::CurrentDirectory() { return cwd; }
+std::optional<std::string> FakeFiles::CurrentDirectory() {
+  return cwd;
+}
 
 std::string FakeFiles::JoinPath(std::string_view directory, std::string_view name) const {
   return std::string(directory) + "/" + std::string(name);
@@ -209,8 +213,7 @@ platform::StartError FakeProcesses::Run(const std::string& interpreter, std::str
 // ---- The machine -------------------------------------------------------------
 
 TestMachine::TestMachine(int width, int height)
-    : screen(width, height),
-      machine{screen, keyboard, handles, files, processes, host} {}
+    : screen(width, height), machine{screen, keyboard, handles, files, processes, host} {}
 
 int TestMachine::Run(std::string_view tail) {
   host.tail = std::string(tail);
@@ -227,9 +230,15 @@ void TestMachine::RedirectInput(std::string bytes) {
   handles.input = std::move(bytes);
 }
 
-void TestMachine::RedirectOutput() { handles.output_console = false; }
+void TestMachine::RedirectOutput() {
+  handles.output_console = false;
+}
 
-Key Ch(char c) { return Key{KeyCode::kCharacter, static_cast<std::uint8_t>(c)}; }
-Key K(KeyCode code) { return Key{code, 0}; }
+Key Ch(char c) {
+  return Key{KeyCode::kCharacter, static_cast<std::uint8_t>(c)};
+}
+Key K(KeyCode code) {
+  return Key{code, 0};
+}
 
 }  // namespace solfara::testing

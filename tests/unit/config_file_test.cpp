@@ -15,8 +15,12 @@ using console::Site;
 constexpr Site kSite{0x1000, 0x0100};
 constexpr const char* kPath = TestMachine::kConfigPath;
 
-std::string Blanks(std::size_t n) { return std::string(n, ' '); }
-std::string Nuls(std::size_t n) { return std::string(n, '\0'); }
+std::string Blanks(std::size_t n) {
+  return std::string(n, ' ');
+}
+std::string Nuls(std::size_t n) {
+  return std::string(n, '\0');
+}
 
 // A configuration file driven through the real core with the machine's files.
 class ConfigFileTest : public ::testing::Test {
@@ -49,7 +53,8 @@ class ConfigFileTest : public ::testing::Test {
 TEST_F(ConfigFileTest, NewConfigurationIs630BytesOfPaddedRecords) {
   file_.OpenConfigFile(kSite);
   file_.WriteConfigRecord(1, "PLAY.EXE /Q", kSite);
-  for (int k = 1; k <= 20; ++k) file_.WriteConfigRecord(k + 1, k <= 2 ? "A" + std::to_string(k) : "", kSite);
+  for (int k = 1; k <= 20; ++k)
+    file_.WriteConfigRecord(k + 1, k <= 2 ? "A" + std::to_string(k) : "", kSite);
   file_.CloseConfigFile(kSite);
   const std::string expected = "PLAY.EXE /Q" + Blanks(19)  // record 1: the player
                                + "A1" + Blanks(28)         // record 2: entry 1
@@ -78,9 +83,9 @@ TEST_F(ConfigFileTest, TextsThroughTheFile) {
     std::string read;
   } const kCases[] = {
       {"ABC", "ABC" + Blanks(27), "ABC"},
-      {"  ABC  ", "  ABC" + Blanks(25), "  ABC"},             // leading blanks stay
+      {"  ABC  ", "  ABC" + Blanks(25), "  ABC"},                          // leading blanks stay
       {std::string(35, 'x'), std::string(30, 'x'), std::string(30, 'x')},  // cut, no message
-      {"A\t", "A\t" + Blanks(28), "A\t"},                     // a tab is no blank
+      {"A\t", "A\t" + Blanks(28), "A\t"},                                  // a tab is no blank
       {"A\t  ", "A\t" + Blanks(28), "A\t"},
       {Blanks(30), Blanks(30), ""},
       {"", Blanks(30), ""},
@@ -163,7 +168,8 @@ TEST_F(ConfigFileTest, AMissingFileIsCreatedEmpty) {
   file_.OpenConfigFile(kSite);
   file_.CloseConfigFile(kSite);
   EXPECT_EQ(m_.files.files.at(kPath).bytes, "");
-  const std::vector<std::string> expected = {"open rw /work/SOLFARA.CFG", "create /work/SOLFARA.CFG",
+  const std::vector<std::string> expected = {"open rw /work/SOLFARA.CFG",
+                                             "create /work/SOLFARA.CFG",
                                              "open rw /work/SOLFARA.CFG", "close"};
   EXPECT_EQ(m_.files.log, expected);
 }
@@ -176,8 +182,9 @@ TEST_F(ConfigFileTest, AReadOnlyFileReadsButFailsAtTheFirstWrite) {
   EXPECT_EQ(m_.files.files.at(kPath).bytes, std::string(30, 'P'));
   EXPECT_EQ(m_.files.open_handles, 0);  // closed by the program's end
   const std::vector<std::string> opens(m_.files.log.begin(), m_.files.log.begin() + 3);
-  EXPECT_EQ(opens, (std::vector<std::string>{"open rw /work/SOLFARA.CFG", "open w /work/SOLFARA.CFG",
-                                             "open r /work/SOLFARA.CFG"}));
+  EXPECT_EQ(opens,
+            (std::vector<std::string>{"open rw /work/SOLFARA.CFG", "open w /work/SOLFARA.CFG",
+                                      "open r /work/SOLFARA.CFG"}));
 }
 
 TEST_F(ConfigFileTest, DiskFullDuringRecord5KeepsRecords1To4AndClosesTheFile) {
@@ -196,7 +203,9 @@ TEST_F(ConfigFileTest, DiskFullDuringRecord5KeepsRecords1To4AndClosesTheFile) {
   EXPECT_EQ(m_.files.log.back(), "close");
 }
 
-FileStatus Status(FileError e) { return FileStatus{e, {}}; }
+FileStatus Status(FileError e) {
+  return FileStatus{e, {}};
+}
 FileStatus Critical(CriticalKind kind, bool disk = true, bool sharing = false) {
   return FileStatus{FileError::kCritical, {kind, disk, sharing}};
 }
@@ -238,19 +247,25 @@ TEST_F(ConfigFileTest, EveryFailureOfOpeningHasItsNumber) {
          m.files.Arm(FileOp::kOpen, kPath, Status(FileError::kNoHandle));
        },
        "Path/File access error"},
-      {"a directory of that name",
-       [](TestMachine& m) { m.files.files[kPath].directory = true; }, "Path/File access error"},
+      {"a directory of that name", [](TestMachine& m) { m.files.files[kPath].directory = true; },
+       "Path/File access error"},
       {"write-protected disk on creating",
-       [](TestMachine& m) { m.files.Arm(FileOp::kCreate, kPath, Critical(CriticalKind::kWriteProtect)); },
+       [](TestMachine& m) {
+         m.files.Arm(FileOp::kCreate, kPath, Critical(CriticalKind::kWriteProtect));
+       },
        "Permission denied"},
       {"unknown unit",
-       [](TestMachine& m) { m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kUnknownUnit)); },
+       [](TestMachine& m) {
+         m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kUnknownUnit));
+       },
        "Device unavailable"},
       {"drive not ready",
        [](TestMachine& m) { m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kNotReady)); },
        "Disk not ready"},
       {"unknown media",
-       [](TestMachine& m) { m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kUnknownMedia)); },
+       [](TestMachine& m) {
+         m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kUnknownMedia));
+       },
        "Disk-media error"},
       {"other disk error",
        [](TestMachine& m) { m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kOther)); },
@@ -313,8 +328,8 @@ TEST_F(ConfigFileTest, EveryFailureOfARecordStepHasItsNumber) {
       file.CloseConfigFile(kSite);
       ADD_FAILURE() << c.failure;
     } catch (const MachineExit&) {
-      EXPECT_EQ(m.handles.output, "\r\n" + std::string(c.failure) +
-                                      " in module SOLFARA  at address 1000:0100\r\n");
+      EXPECT_EQ(m.handles.output,
+                "\r\n" + std::string(c.failure) + " in module SOLFARA  at address 1000:0100\r\n");
     }
   }
 }

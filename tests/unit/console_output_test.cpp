@@ -29,16 +29,13 @@ TEST_F(ConsoleOutputTest, FitRuleOnTheScreen) {
     std::size_t length;
     bool new_line;  // the item starts on the next row
   } const kCases[] = {
-      {1, 80, false},    // exactly fills the row
-      {1, 200, false},   // column 1: never a line end in front, however long
-      {1, 300, false},
-      {71, 10, false},   // fits in the last ten columns
-      {71, 11, true},    // one too many
-      {2, 79, false},
-      {2, 256, true},    // 256 or more never stays on a row already begun
-      {80, 1, false},
-      {81, 1, true},     // pending wrap: any non-empty item starts on the next row
-      {81, 0, false},    // an empty item writes nothing
+      {1, 80, false},                    // exactly fills the row
+      {1, 200, false},                   // column 1: never a line end in front, however long
+      {1, 300, false}, {71, 10, false},  // fits in the last ten columns
+      {71, 11, true},                    // one too many
+      {2, 79, false},  {2, 256, true},   // 256 or more never stays on a row already begun
+      {80, 1, false},  {81, 1, true},    // pending wrap: any non-empty item starts on the next row
+      {81, 0, false},                    // an empty item writes nothing
   };
   for (const Case& c : kCases) {
     TestMachine m;
@@ -66,11 +63,9 @@ TEST_F(ConsoleOutputTest, FitRuleOnRedirectedOutputCountsTheOutputColumn) {
     bool line_end;
   } const kCases[] = {
       {0, 300, false},  // column 1
-      {70, 10, false},
-      {70, 11, true},
-      {100, 0, true},   // the room is negative: even an empty item gets a line end
-      {100, 1, true},
-      {5, 256, true},
+      {70, 10, false}, {70, 11, true},
+      {100, 0, true},  // the room is negative: even an empty item gets a line end
+      {100, 1, true},  {5, 256, true},
   };
   for (const Case& c : kCases) {
     TestMachine m;
@@ -79,8 +74,8 @@ TEST_F(ConsoleOutputTest, FitRuleOnRedirectedOutputCountsTheOutputColumn) {
     console.Start();
     console.PrintText(std::string(c.before, '.'));
     console.PrintText(std::string(c.length, 'X'));
-    const std::string expected = std::string(c.before, '.') + (c.line_end ? "\r\n" : "") +
-                                 std::string(c.length, 'X');
+    const std::string expected =
+        std::string(c.before, '.') + (c.line_end ? "\r\n" : "") + std::string(c.length, 'X');
     EXPECT_EQ(m.handles.output, expected) << "before " << c.before << " length " << c.length;
     EXPECT_EQ(m.screen.cursor_reads, 0);  // redirected output never asks the terminal
   }

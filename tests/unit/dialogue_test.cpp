@@ -138,8 +138,9 @@ TEST(DialogueTest, AReadOnlyFileFailsAtTheFirstWrite) {
   m.RedirectInput("p\r\r");
   m.RedirectOutput();
   m.Run("-C");
-  EXPECT_NE(m.handles.output.find("\r\nPath/File access error in module SOLFARA  at address 1000:01D2"),
-            std::string::npos);
+  EXPECT_NE(
+      m.handles.output.find("\r\nPath/File access error in module SOLFARA  at address 1000:01D2"),
+      std::string::npos);
   EXPECT_EQ(m.files.files.at(kPath).bytes, Records("old", {}));
 }
 

@@ -37,14 +37,14 @@ TEST(FailureMessagesTest, EveryNumberHasItsTextAndOthersAreUnprintable) {
     int code;
     const char* message;
   } const kCases[] = {
-      {5, "Illegal function call"}, {7, "Out of memory"},       {14, "Out of string space"},
-      {24, "Device timeout"},       {25, "Device fault"},        {27, "Out of paper"},
-      {52, "Bad file name or number"}, {53, "File not found"},  {55, "File already open"},
-      {57, "Device I/O error"},     {61, "Disk full"},           {62, "Input past end of file"},
-      {63, "Bad record number"},    {67, "Too many files"},      {68, "Device unavailable"},
-      {70, "Permission denied"},    {71, "Disk not ready"},      {72, "Disk-media error"},
-      {75, "Path/File access error"}, {76, "Path not found"},   {1, "Unprintable error"},
-      {6, "Unprintable error"},     {255, "Unprintable error"},
+      {5, "Illegal function call"},    {7, "Out of memory"},       {14, "Out of string space"},
+      {24, "Device timeout"},          {25, "Device fault"},       {27, "Out of paper"},
+      {52, "Bad file name or number"}, {53, "File not found"},     {55, "File already open"},
+      {57, "Device I/O error"},        {61, "Disk full"},          {62, "Input past end of file"},
+      {63, "Bad record number"},       {67, "Too many files"},     {68, "Device unavailable"},
+      {70, "Permission denied"},       {71, "Disk not ready"},     {72, "Disk-media error"},
+      {75, "Path/File access error"},  {76, "Path not found"},     {1, "Unprintable error"},
+      {6, "Unprintable error"},        {255, "Unprintable error"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(console::FailureMessage(static_cast<console::FailureCode>(c.code)), c.message);
@@ -57,13 +57,13 @@ TEST(FailureMessagesTest, CriticalErrorsPickTheirNumberInOrder) {
     CriticalError error;
     int code;
   } const kCases[] = {
-      {{CriticalKind::kOther, true, true}, 70},          // sharing violation noted first
+      {{CriticalKind::kOther, true, true}, 70},  // sharing violation noted first
       {{CriticalKind::kNotReady, true, true}, 70},
       {{CriticalKind::kWriteProtect, true, false}, 70},
       {{CriticalKind::kUnknownUnit, true, false}, 68},
       {{CriticalKind::kOutOfPaper, false, false}, 27},
       {{CriticalKind::kWriteFault, true, false}, 25},
-      {{CriticalKind::kNotReady, false, false}, 24},     // a character device times out
+      {{CriticalKind::kNotReady, false, false}, 24},  // a character device times out
       {{CriticalKind::kOther, false, false}, 57},
       {{CriticalKind::kNotReady, true, false}, 71},
       {{CriticalKind::kUnknownMedia, true, false}, 72},
@@ -85,14 +85,14 @@ TEST_F(EndingTest, KeyPromptOnlyWhenBothHandlesAreTheConsole) {
     bool input_console;
     bool output_console;
     bool prompt;
-  } const kCases[] = {{true, true, true}, {false, true, false}, {true, false, false},
-                      {false, false, false}};
+  } const kCases[] = {
+      {true, true, true}, {false, true, false}, {true, false, false}, {false, false, false}};
   for (const Case& c : kCases) {
     TestMachine m;
     m.handles.input_console = c.input_console;
     m.handles.output_console = c.output_console;
     m.screen.cursor = {3, 5};
-    m.keyboard.Type({Ch('a'), Ch('b')});  // typed before the prompt: discarded
+    m.keyboard.Type({Ch('a'), Ch('b')});    // typed before the prompt: discarded
     m.keyboard.Type({K(KeyCode::kBreak)});  // the fresh key press, Ctrl+C included
     Console console(m.machine);
     Ending ending(m.machine, console);
@@ -162,16 +162,31 @@ TEST(StartupTest, VersionAndMemoryChecks) {
     const char* output;  // with standard output redirected; null: the option list follows
   } const kCases[] = {
       {{1, 99}, platform::MemoryState::kOk, platform::MemoryState::kOk, true, ""},
-      {{2, 0}, platform::MemoryState::kOk, platform::MemoryState::kOk, true,
+      {{2, 0},
+       platform::MemoryState::kOk,
+       platform::MemoryState::kOk,
+       true,
        "\r\nRequires DOS 2.10 or later\r\n"},
       {{2, 10}, platform::MemoryState::kOk, platform::MemoryState::kOk, true, nullptr},
-      {{3, 30}, platform::MemoryState::kTooSmall, platform::MemoryState::kOk, true,
+      {{3, 30},
+       platform::MemoryState::kTooSmall,
+       platform::MemoryState::kOk,
+       true,
        "\r\nOut of memory\r\n"},
-      {{3, 30}, platform::MemoryState::kOk, platform::MemoryState::kArenaDamaged, true,
+      {{3, 30},
+       platform::MemoryState::kOk,
+       platform::MemoryState::kArenaDamaged,
+       true,
        "\r\nDOS memory-arena error\r\n"},
-      {{3, 30}, platform::MemoryState::kOk, platform::MemoryState::kHeapCorrupt, true,
+      {{3, 30},
+       platform::MemoryState::kOk,
+       platform::MemoryState::kHeapCorrupt,
+       true,
        "\r\nFar heap corrupt\r\n"},
-      {{3, 30}, platform::MemoryState::kOk, platform::MemoryState::kOk, false,
+      {{3, 30},
+       platform::MemoryState::kOk,
+       platform::MemoryState::kOk,
+       false,
        "\r\nOut of memory in module SOLFARA  at address 1000:0038\r\n"},
   };
   for (const Case& c : kCases) {
@@ -204,7 +219,9 @@ TEST(StartupTest, BreakCheckingIsOffWhileTheProgramRuns) {
   TestMachine m;
   bool off_during_run = false;
   m.files.files[TestMachine::kConfigPath].bytes = std::string(30, 'P') + "X";
-  m.processes.on_run = [&](const FakeProcesses::Command&) { off_during_run = m.host.break_checking_on; };
+  m.processes.on_run = [&](const FakeProcesses::Command&) {
+    off_during_run = m.host.break_checking_on;
+  };
   m.RedirectOutput();
   m.Run("-L");
   EXPECT_TRUE(off_during_run);  // the user's setting is in force while the player runs

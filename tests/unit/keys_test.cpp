@@ -7,8 +7,12 @@ namespace {
 
 constexpr std::uint8_t kErase = 127;
 
-Key C(KeyCode code) { return Key{code, 0}; }
-Key Char(std::uint8_t c) { return Key{KeyCode::kCharacter, c}; }
+Key C(KeyCode code) {
+  return Key{code, 0};
+}
+Key Char(std::uint8_t c) {
+  return Key{KeyCode::kCharacter, c};
+}
 
 struct Case {
   const char* what;
@@ -88,7 +92,10 @@ const Case kCases[] = {
     {"Linux Shift+F3", "\x1b[25~", C(KeyCode::kRefused), 5},
     // Alt.
     {"Alt+letter rings", "\x1bx", C(KeyCode::kRefused), 2},
-    {"Alt+digit is ignored", "\x1b" "5", C(KeyCode::kIgnored), 2},
+    {"Alt+digit is ignored",
+     "\x1b"
+     "5",
+     C(KeyCode::kIgnored), 2},
     {"Esc then a blank", "\x1b ", C(KeyCode::kEraseLine), 1},
     {"a sequence then more keys", "\x1b[Cab", C(KeyCode::kRight), 3},
 };

@@ -22,11 +22,11 @@ TEST(CommandTailTest, ReducesTheRawTail) {
       {"   ", ""},
       {"-c", "-C"},
       {"   -r", "-R"},
-      {"-L ", "-L "},            // trailing blanks are kept
-      {"\t-C", "\t-C"},          // only blanks are skipped
+      {"-L ", "-L "},    // trailing blanks are kept
+      {"\t-C", "\t-C"},  // only blanks are skipped
       {"-c x", "-C X"},
-      {"-l\rjunk", "-L"},        // cut at CR
-      {"\xe9-c", "\xe9-C"},      // bytes from 80h on are kept unchanged
+      {"-l\rjunk", "-L"},    // cut at CR
+      {"\xe9-c", "\xe9-C"},  // bytes from 80h on are kept unchanged
       {"-config", "-CONFIG"},
   };
   for (const auto& c : kCases) {
@@ -49,7 +49,8 @@ TEST(DispatchTest, AnythingButAnOptionPrintsTheOptionListAndTouchesNoFile) {
 TEST(DispatchTest, OptionsRunTheirActionInEitherCase) {
   for (const char* tail : {"-l", "-L", "   -l"}) {
     TestMachine m;
-    m.files.files[TestMachine::kConfigPath].bytes = std::string(30, 'P') + "A.VOC" + std::string(55, ' ');
+    m.files.files[TestMachine::kConfigPath].bytes =
+        std::string(30, 'P') + "A.VOC" + std::string(55, ' ');
     m.RedirectOutput();
     EXPECT_EQ(m.Run(tail), 0);
     EXPECT_EQ(m.handles.output, "") << tail;

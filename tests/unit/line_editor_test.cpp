@@ -1,8 +1,9 @@
+#include "console/line_editor.h"
+
 #include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "console/ending.h"
-#include "console/line_editor.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
@@ -82,11 +83,10 @@ TEST_F(LineEditorTest, EditingKeys) {
       {"Tab at a multiple of 8 enters 8 blanks", Text("abcdefgh") + KeyCode::kTab,
        "abcdefgh        ", 0},
       {"Tab overwrites", Text("abcdefghij") + KeyCode::kHome + KeyCode::kTab, "        ij", 0},
-      {"Tab inserts", Text("ab") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kTab,
-       "        ab", 0},
-      {"Ctrl+Left to the word before", Text("foo bar.baz") + KeyCode::kWordLeft +
-                                           KeyCode::kWordLeft + Text("X"),
-       "foo Xar.baz", 0},
+      {"Tab inserts", Text("ab") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kTab, "        ab",
+       0},
+      {"Ctrl+Left to the word before",
+       Text("foo bar.baz") + KeyCode::kWordLeft + KeyCode::kWordLeft + Text("X"), "foo Xar.baz", 0},
       {"Ctrl+Left over non-word characters first",
        Text("foo bar..  ") + KeyCode::kWordLeft + Text("X"), "foo Xar..  ", 0},
       {"Ctrl+Right to the next word",
@@ -99,9 +99,8 @@ TEST_F(LineEditorTest, EditingKeys) {
        "ab", 0},
       {"Esc erases the line", Text("abc") + KeyCode::kEraseLine + Text("d"), "d", 0},
       {"Ctrl+J is ignored", Text("a") + KeyCode::kLineFeed + Text("b"), "ab", 0},
-      {"Ctrl+J ends insert", Text("ab") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kLineFeed +
-                                 Text("X"),
-       "Xb", 0},
+      {"Ctrl+J ends insert",
+       Text("ab") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kLineFeed + Text("X"), "Xb", 0},
       {"F keys do nothing", Text("a") + KeyCode::kFunction + Text("b"), "ab", 0},
       {"bell keys ring and change nothing", Text("a") + KeyCode::kRefused + Text("b"), "ab", 1},
       {"ignored keys", Text("a") + KeyCode::kIgnored + Text("b"), "ab", 0},
@@ -245,8 +244,13 @@ TEST_F(RedirectedInputTest, BytesAreKeys) {
       {"LF is ignored", "ab\ncd\r", "abcd"},
       {"CR LF lines read as lines", "abc\r\n", "abc"},
       {"a tab becomes blanks", "a\tb\r", "a       b"},
-      {"Esc erases what came before", "abc\x1b" "de\r", "de"},
-      {"NUL enters 254", std::string("a\0b\r", 4), "a\xfe" "b"},
+      {"Esc erases what came before",
+       "abc\x1b"
+       "de\r",
+       "de"},
+      {"NUL enters 254", std::string("a\0b\r", 4),
+       "a\xfe"
+       "b"},
       {"Backspace", "abc\x08\x08x\r", "ax"},
       {"127 is a character here", "a\x7f\r", "a\x7f"},
       {"bytes from 80h on", "caf\xc3\xa9\r", "caf\xc3\xa9"},

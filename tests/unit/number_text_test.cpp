@@ -17,18 +17,18 @@ const Case kCases[] = {
     {0.5F, " .5 "},
     {100000000.0F, " 1E+08 "},
     {0.0F, " 0 "},
-    {-0.0F, " 0 "},                    // negative zero prints as zero
-    {9999999.0F, " 9999999 "},         // the largest integer in fixed form
-    {10000000.0F, " 1E+07 "},          // one digit more: exponent form
-    {1234567.5F, " 1234568 "},         // a dropped 5 rounds up
-    {12345678.0F, " 1.234568E+07 "},   // 8 digits rounded to 7
-    {16777216.0F, " 1.677722E+07 "},   // 2^24
-    {0.1F, " .1 "},                    // 0.100000001... rounds to one digit
-    {0.0000001F, " .0000001 "},        // e = -7 is still fixed form
-    {0.00000001F, " 1E-08 "},          // e = -8 is not
+    {-0.0F, " 0 "},                   // negative zero prints as zero
+    {9999999.0F, " 9999999 "},        // the largest integer in fixed form
+    {10000000.0F, " 1E+07 "},         // one digit more: exponent form
+    {1234567.5F, " 1234568 "},        // a dropped 5 rounds up
+    {12345678.0F, " 1.234568E+07 "},  // 8 digits rounded to 7
+    {16777216.0F, " 1.677722E+07 "},  // 2^24
+    {0.1F, " .1 "},                   // 0.100000001... rounds to one digit
+    {0.0000001F, " .0000001 "},       // e = -7 is still fixed form
+    {0.00000001F, " 1E-08 "},         // e = -8 is not
     {-1.5F, "-1.5 "},
     {123.456F, " 123.456 "},
-    {7.9999995F, " 8 "},               // 7.99999952...: the carry runs through every 9
+    {7.9999995F, " 8 "},  // 7.99999952...: the carry runs through every 9
     {0.3333333F, " .3333333 "},
     {1e-20F, " 1E-20 "},
     {3.4028235e38F, " 3.402823E+38 "},

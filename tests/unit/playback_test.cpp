@@ -10,7 +10,9 @@ namespace {
 
 constexpr const char* kPath = TestMachine::kConfigPath;
 
-std::string Record(const std::string& text) { return text + std::string(30 - text.size(), ' '); }
+std::string Record(const std::string& text) {
+  return text + std::string(30 - text.size(), ' ');
+}
 
 // A configuration file of the player and the entries, padded to 21 records.
 std::string Config(const std::string& player, const std::vector<std::string>& entries) {
@@ -160,7 +162,8 @@ class PlayTest : public ::testing::Test {
 TEST_F(PlayTest, ListPlayRunsEntriesInOrderUpToTheFirstBlankOne) {
   m_.files.files[kPath].bytes = Config("play -q", {"A.VOC", "B.VOC", "C.VOC", "", "E.VOC"});
   EXPECT_EQ(m_.Run("-L"), 0);
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"play -q A.VOC", "play -q B.VOC", "play -q C.VOC"}));
+  EXPECT_EQ(Commands(),
+            (std::vector<std::string>{"play -q A.VOC", "play -q B.VOC", "play -q C.VOC"}));
   // Records 1 to 5 were read; record 6 (entry 5) never.
   const std::vector<std::string> reads = {"read 0", "read 30", "read 60", "read 90", "read 120"};
   std::vector<std::string> seen;
@@ -174,7 +177,9 @@ TEST_F(PlayTest, ListPlayRunsEntriesInOrderUpToTheFirstBlankOne) {
 TEST_F(PlayTest, ListPlayKeepsTheFileOpenWhileThePlayerRuns) {
   m_.files.files[kPath].bytes = Config("p", {"A"});
   int open_during_run = 0;
-  m_.processes.on_run = [&](const FakeProcesses::Command&) { open_during_run = m_.files.open_handles; };
+  m_.processes.on_run = [&](const FakeProcesses::Command&) {
+    open_during_run = m_.files.open_handles;
+  };
   m_.Run("-L");
   EXPECT_EQ(open_during_run, 1);
   EXPECT_EQ(m_.files.open_handles, 0);
@@ -189,16 +194,17 @@ TEST_F(PlayTest, ListPlayCases) {
   const std::string nuls(30, '\0');
   const Case kCases[] = {
       {"twenty entries",
-       Config("p", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14",
-                    "15", "16", "17", "18", "19", "20"}),
-       {"p 1", "p 2", "p 3", "p 4", "p 5", "p 6", "p 7", "p 8", "p 9", "p 10", "p 11", "p 12",
-        "p 13", "p 14", "p 15", "p 16", "p 17", "p 18", "p 19", "p 20"}},
+       Config("p", {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
+                    "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"}),
+       {"p 1",  "p 2",  "p 3",  "p 4",  "p 5",  "p 6",  "p 7",  "p 8",  "p 9",  "p 10",
+        "p 11", "p 12", "p 13", "p 14", "p 15", "p 16", "p 17", "p 18", "p 19", "p 20"}},
       {"entry 1 blank", Config("p", {}), {}},
       {"blanks only count as blank", Config("p", {"A", "     ", "C"}), {"p A"}},
       {"a leading blank stays", Config("p", {" A"}), {"p  A"}},
       {"a blank player", Config("", {"A.VOC"}), {" A.VOC"}},
-      {"a short file gives NUL entries", Record("p") + Record("A"),
-       {"p A", "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls,
+      {"a short file gives NUL entries",
+       Record("p") + Record("A"),
+       {"p A",       "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls,
         "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls,
         "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls}},
   };

@@ -70,11 +70,8 @@ TEST(TimeOfDayTest, HundredthsRoundedOnceToSingle) {
     platform::TimeOfDayParts parts;
     float seconds;
   } const kCases[] = {
-      {{0, 0, 0, 0}, 0.0F},
-      {{12, 0, 0, 0}, 43'200.0F},
-      {{0, 0, 0, 1}, 0.01F},
-      {{23, 59, 59, 99}, 86'399.99F},
-      {{1, 2, 3, 45}, 3'723.45F},
+      {{0, 0, 0, 0}, 0.0F},           {{12, 0, 0, 0}, 43'200.0F}, {{0, 0, 0, 1}, 0.01F},
+      {{23, 59, 59, 99}, 86'399.99F}, {{1, 2, 3, 45}, 3'723.45F},
   };
   for (const Case& c : kCases) EXPECT_EQ(TimeOfDay(c.parts), c.seconds);
 }
