@@ -16,6 +16,26 @@ using platform::KeyCode;
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+
+// The keys that turn the insert flag off before they act.
+bool EndsInsert(KeyCode code) {
+  switch (code) {
+    case KeyCode::kEnter:
+    case KeyCode::kLeft:
+    case KeyCode::kRight:
+    case KeyCode::kHome:
+    case KeyCode::kEnd:
+    case KeyCode::kWordLeft:
+    case KeyCode::kWordRight:
+    case KeyCode::kDeleteToEnd:
+    case KeyCode::kEraseLine:
+    case KeyCode::kLineFeed:
+    case KeyCode::kBreak:
+      return true;
+    default:
+      return false;
+  }
+}
 constexpr std::string_view kRedo = "Redo from start";
 constexpr std::size_t kNoFitLength = 256;  // items this long always start on a new line
 
@@ -53,9 +73,8 @@ CellPosition& Console::Position() {
   return *position_;
 }
 
-void Console::ScreenLineEnd() {
+void Console::ScreenNextRow() {
   CellPosition& p = Position();
-  p.column = 1;
   if (p.row >= height_ - 1) {
     machine_.screen.ScrollWindow();
     ++scrolls_;
@@ -63,6 +82,11 @@ void Console::ScreenLineEnd() {
   } else {
     ++p.row;
   }
+}
+
+void Console::ScreenLineEnd() {
+  Position().column = 1;
+  ScreenNextRow();
 }
 
 void Console::ScreenWrite(std::string_view text) {
@@ -212,14 +236,7 @@ void Console::DirectOutput(std::string_view text) {
       Position().column = 1;
       ++i;
     } else if (c == '\n') {
-      CellPosition& p = Position();
-      if (p.row >= height_ - 1) {
-        machine_.screen.ScrollWindow();
-        ++scrolls_;
-        p.row = height_ - 1;
-      } else {
-        ++p.row;
-      }
+      ScreenNextRow();
       ++i;
     } else if (c == '\a') {
       machine_.screen.Bell();
@@ -295,6 +312,7 @@ Bytes Console::EditLine() {
       Flush();
       ending_->ReportFailure(62, kSiteConsoleInput);
     }
+    if (EndsInsert(key.code)) s.insert = false;
     switch (key.code) {
       case KeyCode::kCharacter: {
         std::string group(1, static_cast<char>(key.character));
@@ -317,7 +335,6 @@ Bytes Console::EditLine() {
         break;
       }
       case KeyCode::kEnter:
-        s.insert = false;
         MoveTo(s.position);
         if (!input_redirected_) machine_.keyboard.Close();
         if (output_redirected_) {
@@ -333,35 +350,27 @@ Bytes Console::EditLine() {
         apply(DeleteAtPosition(s));
         break;
       case KeyCode::kLeft:
-        s.insert = false;
         MoveLeft(s);
         break;
       case KeyCode::kRight:
-        s.insert = false;
         apply(MoveRight(s));
         break;
       case KeyCode::kHome:
-        s.insert = false;
         MoveHome(s);
         break;
       case KeyCode::kEnd:
-        s.insert = false;
         MoveEnd(s);
         break;
       case KeyCode::kWordLeft:
-        s.insert = false;
         WordLeft(s);
         break;
       case KeyCode::kWordRight:
-        s.insert = false;
         WordRight(s);
         break;
       case KeyCode::kDeleteToEnd:
-        s.insert = false;
         apply(DeleteToEnd(s));
         break;
       case KeyCode::kEraseLine:
-        s.insert = false;
         apply(EraseLine(s));
         break;
       case KeyCode::kInsert:
@@ -370,20 +379,17 @@ Bytes Console::EditLine() {
       case KeyCode::kTab:
         apply(Tab(s));
         break;
-      case KeyCode::kLineFeed:
-        s.insert = false;
-        break;
       case KeyCode::kToggleKeyLine:
         ToggleKeyLine();
         break;
       case KeyCode::kBreak:
-        s.insert = false;
         MoveTo(s.line.size());
         Flush();
         ending_->ReportBreak();
       case KeyCode::kRefused:
         Beep();
         break;
+      case KeyCode::kLineFeed:
       case KeyCode::kFunction:
       case KeyCode::kIgnored:
         break;

@@ -60,6 +60,7 @@ class Console {
 
   // Screen side.
   CellPosition& Position();
+  void ScreenNextRow();  // the column stays
   void ScreenLineEnd();
   void ScreenWrite(std::string_view text);
   void ShowCursor();

@@ -6,20 +6,10 @@
 namespace solfara::e2e {
 namespace {
 
-bool ExitedWithZero(int status) {
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string Record(const std::string& text) {
-  return text + std::string(30 - text.size(), ' ');
-}
+using testing::Record;
 
 std::string EntryPrompt(int k) {
   return ".VOC FILE NUMBER  " + std::to_string(k) + "  ([ENTER] ALONE TO END)";
-}
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag;
 }
 
 class DialogueEndToEnd : public ::testing::Test {

@@ -7,10 +7,6 @@
 namespace solfara::e2e {
 namespace {
 
-bool ExitedWithZero(int status) {
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::string Report(const std::string& message, const char* location) {
   return "\r\n" + message + " in module SOLFARA  at address " + location + "\r\n";
 }

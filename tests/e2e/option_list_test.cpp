@@ -14,15 +14,6 @@ constexpr const char* kOptionList =
     " -R  RANDOM PLAY (USED IN BOOTING)\r\n"
     " -L  PLAY ALL FILES IN LIST\r\n";
 
-bool ExitedWithZero(int status) {
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cflag == b.c_cflag;
-}
-
 TEST(OptionListEndToEnd, WordsThatAreNoOptionGiveTheListOnStandardOutput) {
   const std::vector<std::vector<std::string>> kArgs = {
       {}, {"   "}, {"-L", " "}, {"-L "}, {"-C", "X"}, {"\t-C"}, {"/C"}, {"-CONFIG"}, {"--help"},

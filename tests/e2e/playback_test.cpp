@@ -7,19 +7,7 @@
 namespace solfara::e2e {
 namespace {
 
-bool ExitedWithZero(int status) {
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string Record(const std::string& text) {
-  return text + std::string(30 - text.size(), ' ');
-}
-
-std::string Config(const std::string& player, const std::vector<std::string>& entries) {
-  std::string bytes = Record(player);
-  for (std::size_t k = 0; k < 20; ++k) bytes += Record(k < entries.size() ? entries[k] : "");
-  return bytes;
-}
+using testing::ConfigBytes;
 
 // A shell that writes each of its arguments in brackets to a log, one run a line.
 void WriteRecordingShell(const TempDir& dir) {
@@ -41,7 +29,8 @@ void WriteScript(const TempDir& dir, const std::string& name, const std::string&
 TEST(PlaybackEndToEnd, TheInterpreterGetsDashCAndThePlayLineByteForByte) {
   TempDir dir;
   WriteRecordingShell(dir);
-  dir.Write("SOLFARA.CFG", Config("play -q", {"A.VOC", " two  blanks", "caf\xc3\xa9.voc", ""}));
+  dir.Write("SOLFARA.CFG",
+            ConfigBytes("play -q", {"A.VOC", " two  blanks", "caf\xc3\xa9.voc", ""}));
   RunOptions options;
   options.args = {"-L"};
   options.directory = dir.path();
@@ -58,7 +47,7 @@ TEST(PlaybackEndToEnd, TheInterpreterGetsDashCAndThePlayLineByteForByte) {
 TEST(PlaybackEndToEnd, WithoutComspecBinShRunsThePlayerAndFailuresDoNotStopTheList) {
   TempDir dir;
   WriteScript(dir, "player", "echo \"played $1\" >> \"" + dir.File("log") + "\"\nexit 3\n");
-  dir.Write("SOLFARA.CFG", Config(dir.File("player"), {"1.VOC", "2.VOC", "3.VOC"}));
+  dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1.VOC", "2.VOC", "3.VOC"}));
   RunOptions options;
   options.args = {"-L"};
   options.directory = dir.path();
@@ -68,7 +57,7 @@ TEST(PlaybackEndToEnd, WithoutComspecBinShRunsThePlayerAndFailuresDoNotStopTheLi
 
   // A player that is missing: the shell says so, and every entry is still run.
   dir.Write("SOLFARA.CFG",
-            Config("/nonexistent/player", {"1; echo 1 >> log2", "2; echo 2 >> log2"}));
+            ConfigBytes("/nonexistent/player", {"1; echo 1 >> log2", "2; echo 2 >> log2"}));
   run = RunWithoutTerminal(options);
   EXPECT_TRUE(ExitedWithZero(run.status));
   EXPECT_EQ(dir.Read("log2"), "1\n2\n");
@@ -77,7 +66,7 @@ TEST(PlaybackEndToEnd, WithoutComspecBinShRunsThePlayerAndFailuresDoNotStopTheLi
 TEST(PlaybackEndToEnd, RandomPlayRunsOneEntryAndNothingConfiguredRings) {
   TempDir dir;
   WriteRecordingShell(dir);
-  dir.Write("SOLFARA.CFG", Config("p", {"ONE.VOC"}));
+  dir.Write("SOLFARA.CFG", ConfigBytes("p", {"ONE.VOC"}));
   RunOptions options;
   options.args = {"-R"};
   options.directory = dir.path();
@@ -86,7 +75,7 @@ TEST(PlaybackEndToEnd, RandomPlayRunsOneEntryAndNothingConfiguredRings) {
   EXPECT_TRUE(ExitedWithZero(run.status));
   EXPECT_EQ(dir.Read("log"), "[-c][p ONE.VOC]\n");
 
-  dir.Write("SOLFARA.CFG", Config("p", {}));
+  dir.Write("SOLFARA.CFG", ConfigBytes("p", {}));
   run = RunWithoutTerminal(options);
   EXPECT_EQ(run.out, "\aPROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE\r\n");
   EXPECT_EQ(dir.Read("log"), "[-c][p ONE.VOC]\n");
@@ -94,7 +83,7 @@ TEST(PlaybackEndToEnd, RandomPlayRunsOneEntryAndNothingConfiguredRings) {
 
 TEST(PlaybackEndToEnd, AnInterpreterThatCannotStartIsReportedAfterTheTerminalIsTakenBack) {
   TempDir dir;
-  dir.Write("SOLFARA.CFG", Config("p", {"A"}));
+  dir.Write("SOLFARA.CFG", ConfigBytes("p", {"A"}));
   PtyTerminal term(24, 80);
   const termios before = term.Modes();
   RunOptions options;
@@ -113,7 +102,7 @@ TEST(PlaybackEndToEnd, AnInterpreterThatCannotStartIsReportedAfterTheTerminalIsT
 TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEnd) {
   TempDir dir;
   WriteScript(dir, "player", "printf 'one\\ntwo\\nthree'\n");
-  dir.Write("SOLFARA.CFG", Config(dir.File("player"), {"A"}));
+  dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"A"}));
   PtyTerminal term(10, 40);
   term.Show("\x1b[8;1H");
   RunOptions options;
@@ -134,7 +123,7 @@ TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEnd) 
 TEST(PlaybackEndToEnd, ThePlayerGetsTheTerminalInItsNormalMode) {
   TempDir dir;
   WriteScript(dir, "player", "read line; echo \"got $line\" > \"" + dir.File("log") + "\"\n");
-  dir.Write("SOLFARA.CFG", Config(dir.File("player"), {"A"}));
+  dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"A"}));
   PtyTerminal term(24, 80);
   const termios before = term.Modes();
   RunOptions options;
@@ -159,7 +148,7 @@ TEST(PlaybackEndToEnd, CtrlCWhileThePlayerRunsStopsThePlayerNotTheList) {
                   "\"; sleep 5; }\n"
                   "echo \"end $1\" >> \"" +
                   dir.File("log") + "\"\n");
-  dir.Write("SOLFARA.CFG", Config(dir.File("player"), {"1", "2"}));
+  dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1", "2"}));
   PtyTerminal term(24, 80);
   RunOptions options;
   options.args = {"-L"};

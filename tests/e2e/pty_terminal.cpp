@@ -96,6 +96,15 @@ std::string ProgramPath() {
   return SOLFARA_PROGRAM;
 }
 
+bool ExitedWithZero(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag;
+}
+
 bool CanDropPrivileges() {
   return ::geteuid() != 0 || ::getpwnam("nobody") != nullptr;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "config_bytes.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -93,6 +95,11 @@ class PtyTerminal {
   bool answer_ = true;
   std::string output_;
 };
+
+/// Whether the program ended by itself with exit code 0.
+bool ExitedWithZero(int status);
+/// Whether two sets of terminal modes are the same where a program could have changed them.
+bool SameModes(const termios& a, const termios& b);
 
 /// The built program's path.
 std::string ProgramPath();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "config_bytes.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
@@ -8,18 +9,8 @@ namespace {
 constexpr const char* kPath = TestMachine::kConfigPath;
 constexpr const char* kPlayerPrompt = ".VOC FILE PLAYER (AND PATH?) ? ";
 
-std::string Record(const std::string& text) {
-  return text.size() >= 30 ? text.substr(0, 30) : text + std::string(30 - text.size(), ' ');
-}
-
 std::string EntryPrompt(int k) {
   return ".VOC FILE NUMBER  " + std::to_string(k) + "  ([ENTER] ALONE TO END) ";
-}
-
-std::string Records(const std::string& player, const std::vector<std::string>& entries) {
-  std::string bytes = Record(player);
-  for (std::size_t k = 0; k < 20; ++k) bytes += Record(k < entries.size() ? entries[k] : "");
-  return bytes;
 }
 
 TEST(DialogueTest, BothHandlesRedirectedWritesPromptsAndAnswersOnly) {
@@ -29,7 +20,7 @@ TEST(DialogueTest, BothHandlesRedirectedWritesPromptsAndAnswersOnly) {
   EXPECT_EQ(m.Run("-C"), 0);
   EXPECT_EQ(m.handles.output, std::string(kPlayerPrompt) + "  play -q  \r\n" + EntryPrompt(1) +
                                   "A.VOC\r\n" + EntryPrompt(2) + "\r\n");
-  EXPECT_EQ(m.files.files.at(kPath).bytes, Records("play -q", {"A.VOC"}));
+  EXPECT_EQ(m.files.files.at(kPath).bytes, ConfigBytes("play -q", {"A.VOC"}));
 }
 
 TEST(DialogueTest, TheScreenShowsThePromptsWithTheirAnswers) {
@@ -58,7 +49,7 @@ TEST(DialogueTest, TwentyEntriesAskNoMore) {
   m.RedirectInput(input);
   m.RedirectOutput();
   EXPECT_EQ(m.Run("-C"), 0);
-  EXPECT_EQ(m.files.files.at(kPath).bytes, Records("p", entries));
+  EXPECT_EQ(m.files.files.at(kPath).bytes, ConfigBytes("p", entries));
   EXPECT_EQ(m.handles.output.find(EntryPrompt(21)), std::string::npos);
   EXPECT_NE(m.handles.output.find(EntryPrompt(20)), std::string::npos);
   EXPECT_EQ(EntryPrompt(10).size(), 45U);
@@ -71,15 +62,15 @@ TEST(DialogueTest, Answers) {
     std::string records;
   };
   const Case kCases[] = {
-      {"Enter alone at entry 1", "p\r\r", Records("p", {})},
-      {"Enter alone at entry 3", "p\rA\rB\r\r", Records("p", {"A", "B"})},
-      {"blanks only go on and store blanks", "p\r   \rC\r\r", Records("p", {"", "C"})},
-      {"leading blanks of an entry stay", "p\r  A\r\r", Records("p", {"  A"})},
-      {"a player in quotes keeps its comma", "\"play, loud\"\r\r", Records("play, loud", {})},
-      {"an empty player", "\r\r", Records("", {})},
-      {"a refused player is asked again", "a,b\rgood\r\r", Records("good", {})},
+      {"Enter alone at entry 1", "p\r\r", ConfigBytes("p", {})},
+      {"Enter alone at entry 3", "p\rA\rB\r\r", ConfigBytes("p", {"A", "B"})},
+      {"blanks only go on and store blanks", "p\r   \rC\r\r", ConfigBytes("p", {"", "C"})},
+      {"leading blanks of an entry stay", "p\r  A\r\r", ConfigBytes("p", {"  A"})},
+      {"a player in quotes keeps its comma", "\"play, loud\"\r\r", ConfigBytes("play, loud", {})},
+      {"an empty player", "\r\r", ConfigBytes("", {})},
+      {"a refused player is asked again", "a,b\rgood\r\r", ConfigBytes("good", {})},
       {"a 40-character entry is cut to 30", "p\r" + std::string(40, 'z') + "\r\r",
-       Records("p", {std::string(30, 'z')})},
+       ConfigBytes("p", {std::string(30, 'z')})},
   };
   for (const Case& c : kCases) {
     TestMachine m;
@@ -106,7 +97,7 @@ TEST(DialogueTest, TheEndOfInputMidAnswerLeavesTheFileUntouched) {
 
 TEST(DialogueTest, CtrlCAtEntry5LeavesTheFileAsItWas) {
   TestMachine m;
-  const std::string old = Records("old", {"1", "2"});
+  const std::string old = ConfigBytes("old", {"1", "2"});
   m.files.files[kPath].bytes = old;
   m.keyboard.Paste("p\r");
   for (const char* entry : {"A\r", "B\r", "C\r", "D\r", "E"}) m.keyboard.Paste(entry);
@@ -129,19 +120,19 @@ TEST(DialogueTest, OnlyOutputRedirectedShowsTheTypingOnTheScreen) {
   EXPECT_EQ(m.handles.output, std::string(kPlayerPrompt) + "play\r\n" + EntryPrompt(1) + "\r\n");
   EXPECT_EQ(m.screen.Text(1), "play");  // the screen was cleared, then only the typing
   EXPECT_EQ(m.screen.Text(2), "");
-  EXPECT_EQ(m.files.files.at(kPath).bytes, Records("play", {}));
+  EXPECT_EQ(m.files.files.at(kPath).bytes, ConfigBytes("play", {}));
 }
 
 TEST(DialogueTest, AReadOnlyFileFailsAtTheFirstWrite) {
   TestMachine m;
-  m.files.files[kPath] = FakeFiles::File{Records("old", {}), false, true};
+  m.files.files[kPath] = FakeFiles::File{ConfigBytes("old", {}), false, true};
   m.RedirectInput("p\r\r");
   m.RedirectOutput();
   m.Run("-C");
   EXPECT_NE(
       m.handles.output.find("\r\nPath/File access error in module SOLFARA  at address 1000:01D2"),
       std::string::npos);
-  EXPECT_EQ(m.files.files.at(kPath).bytes, Records("old", {}));
+  EXPECT_EQ(m.files.files.at(kPath).bytes, ConfigBytes("old", {}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "config_bytes.h"
 #include "playback/play.h"
 #include "playback/random_generator.h"
 #include "playback/run_command.h"
@@ -10,17 +11,7 @@ namespace {
 
 constexpr const char* kPath = TestMachine::kConfigPath;
 
-std::string Record(const std::string& text) {
-  return text + std::string(30 - text.size(), ' ');
-}
-
 // A configuration file of the player and the entries, padded to 21 records.
-std::string Config(const std::string& player, const std::vector<std::string>& entries) {
-  std::string bytes = Record(player);
-  for (std::size_t k = 0; k < 20; ++k) bytes += Record(k < entries.size() ? entries[k] : "");
-  return bytes;
-}
-
 // The command text of a run, out of its tail.
 std::string Command(const FakeProcesses::Command& run) {
   const auto length = static_cast<unsigned char>(run.tail[0]);
@@ -95,7 +86,7 @@ TEST_F(RunCommandTest, StartFailuresAreReportedAfterTheMachineIsTakenBack) {
   for (const Case& c : kCases) {
     TestMachine m;
     m.RedirectOutput();
-    m.files.files[kPath].bytes = Config("play", {"A"});
+    m.files.files[kPath].bytes = ConfigBytes("play", {"A"});
     m.processes.result = c.error;
     m.Run("-L");
     EXPECT_EQ(m.handles.output.substr(0, m.handles.output.find(" in")),
@@ -160,7 +151,7 @@ class PlayTest : public ::testing::Test {
 };
 
 TEST_F(PlayTest, ListPlayRunsEntriesInOrderUpToTheFirstBlankOne) {
-  m_.files.files[kPath].bytes = Config("play -q", {"A.VOC", "B.VOC", "C.VOC", "", "E.VOC"});
+  m_.files.files[kPath].bytes = ConfigBytes("play -q", {"A.VOC", "B.VOC", "C.VOC", "", "E.VOC"});
   EXPECT_EQ(m_.Run("-L"), 0);
   EXPECT_EQ(Commands(),
             (std::vector<std::string>{"play -q A.VOC", "play -q B.VOC", "play -q C.VOC"}));
@@ -175,7 +166,7 @@ TEST_F(PlayTest, ListPlayRunsEntriesInOrderUpToTheFirstBlankOne) {
 }
 
 TEST_F(PlayTest, ListPlayKeepsTheFileOpenWhileThePlayerRuns) {
-  m_.files.files[kPath].bytes = Config("p", {"A"});
+  m_.files.files[kPath].bytes = ConfigBytes("p", {"A"});
   int open_during_run = 0;
   m_.processes.on_run = [&](const FakeProcesses::Command&) {
     open_during_run = m_.files.open_handles;
@@ -194,14 +185,14 @@ TEST_F(PlayTest, ListPlayCases) {
   const std::string nuls(30, '\0');
   const Case kCases[] = {
       {"twenty entries",
-       Config("p", {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
-                    "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"}),
+       ConfigBytes("p", {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
+                         "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"}),
        {"p 1",  "p 2",  "p 3",  "p 4",  "p 5",  "p 6",  "p 7",  "p 8",  "p 9",  "p 10",
         "p 11", "p 12", "p 13", "p 14", "p 15", "p 16", "p 17", "p 18", "p 19", "p 20"}},
-      {"entry 1 blank", Config("p", {}), {}},
-      {"blanks only count as blank", Config("p", {"A", "     ", "C"}), {"p A"}},
-      {"a leading blank stays", Config("p", {" A"}), {"p  A"}},
-      {"a blank player", Config("", {"A.VOC"}), {" A.VOC"}},
+      {"entry 1 blank", ConfigBytes("p", {}), {}},
+      {"blanks only count as blank", ConfigBytes("p", {"A", "     ", "C"}), {"p A"}},
+      {"a leading blank stays", ConfigBytes("p", {" A"}), {"p  A"}},
+      {"a blank player", ConfigBytes("", {"A.VOC"}), {" A.VOC"}},
       {"a short file gives NUL entries",
        Record("p") + Record("A"),
        {"p A",       "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls,
@@ -258,7 +249,7 @@ TEST_F(PlayTest, RandomPlayWithAllEntriesPlaysTheFirstDraw) {
     TestMachine m;
     m.RedirectOutput();
     m.host.time = time;
-    m.files.files[kPath].bytes = Config("play", entries);
+    m.files.files[kPath].bytes = ConfigBytes("play", entries);
     m.Run("-R");
     const std::int32_t record = Draws(time, 1)[0];
     ASSERT_EQ(m.processes.runs.size(), 1U);
@@ -274,7 +265,7 @@ TEST_F(PlayTest, RandomPlaySameTimeSameRecord) {
     TestMachine m;
     m.RedirectOutput();
     m.host.time = {6, 5, 4, 3};
-    m.files.files[kPath].bytes = Config("p", entries);
+    m.files.files[kPath].bytes = ConfigBytes("p", entries);
     m.Run("-R");
     ASSERT_EQ(m.processes.runs.size(), 1U);
     first.push_back(Command(m.processes.runs[0]));
@@ -287,7 +278,7 @@ TEST_F(PlayTest, RandomPlayWithOnlyEntry1AlwaysPlaysIt) {
     TestMachine m;
     m.RedirectOutput();
     m.host.time = {8, 0, 0, hundredths};
-    m.files.files[kPath].bytes = Config("p", {"ONLY.VOC"});
+    m.files.files[kPath].bytes = ConfigBytes("p", {"ONLY.VOC"});
     m.Run("-R");
     ASSERT_EQ(m.processes.runs.size(), 1U);
     EXPECT_EQ(Command(m.processes.runs[0]), "p ONLY.VOC");
@@ -295,7 +286,7 @@ TEST_F(PlayTest, RandomPlayWithOnlyEntry1AlwaysPlaysIt) {
 }
 
 TEST_F(PlayTest, RandomPlayWithNothingConfiguredRingsAndSaysSo) {
-  m_.files.files[kPath].bytes = Config("p", {});
+  m_.files.files[kPath].bytes = ConfigBytes("p", {});
   EXPECT_EQ(m_.Run("-R"), 0);
   EXPECT_EQ(m_.handles.output, "\aPROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE\r\n");
   EXPECT_TRUE(m_.processes.runs.empty());
@@ -313,7 +304,7 @@ TEST_F(PlayTest, RandomPlayWithRecord2BlankFollowsTheDraws) {
     TestMachine m;
     m.RedirectOutput();
     m.host.time = time;
-    m.files.files[kPath].bytes = Config("p", entries);
+    m.files.files[kPath].bytes = ConfigBytes("p", entries);
     m.Run("-R");
     const std::int32_t record = Draws(time, 1)[0];
     if (record == 2) {
@@ -332,7 +323,7 @@ TEST_F(PlayTest, RandomPlayWithRecord2BlankFollowsTheDraws) {
 TEST_F(PlayTest, RandomPlayOnTheScreenRingsThenPrintsTheMessageLine) {
   TestMachine m;
   m.screen.cursor = {2, 1};
-  m.files.files[kPath].bytes = Config("p", {});
+  m.files.files[kPath].bytes = ConfigBytes("p", {});
   m.Run("-r");
   EXPECT_EQ(m.screen.bells, 1);
   EXPECT_EQ(m.screen.Text(2), "PROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE");
