@@ -29,7 +29,7 @@ std::string NumberText(float value) {
   std::string digits;
   int e = 0;  // power of ten of the last digit kept
   if (value == 0.0F) {
-    digits = "0";
+    digits.assign(1, '0');
   } else {
     int first_power = 0;
     ExactDigits(std::fabs(value), digits, first_power);
@@ -39,8 +39,7 @@ std::string NumberText(float value) {
       int i = kSignificant - 1;
       while (i >= 0 && digits[i] == '9') digits[i--] = '0';
       if (i < 0) {
-        digits.insert(digits.begin(), '1');
-        digits.pop_back();
+        digits[0] = '1';  // 9999999 rounded up: 1000000 one power higher
         ++first_power;
       } else {
         ++digits[i];

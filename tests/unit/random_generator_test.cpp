@@ -47,17 +47,23 @@ TEST(RandomGeneratorTest, StepsMatchAnIndependentReference) {
 }
 
 TEST(RandomGeneratorTest, FullPeriodAndEvenDraws) {
-  std::vector<bool> seen(RandomGenerator::kModulus, false);
+  std::vector<std::uint8_t> seen(RandomGenerator::kModulus, 0);
   std::array<std::uint32_t, 22> draws{};
+  std::uint32_t repeats = 0;
+  std::uint32_t out_of_range = 0;
   RandomGenerator g;
   for (std::uint32_t i = 0; i < RandomGenerator::kModulus; ++i) {
     const std::int32_t record = DrawRecord(g);
-    ASSERT_FALSE(seen[g.state()]) << "state repeated after " << i << " steps";
-    seen[g.state()] = true;
-    ASSERT_GE(record, 2);
-    ASSERT_LE(record, 21);
-    ++draws[record];
+    repeats += seen[g.state()];
+    seen[g.state()] = 1;
+    if (record < 2 || record > 21) {
+      ++out_of_range;
+    } else {
+      ++draws[record];
+    }
   }
+  EXPECT_EQ(repeats, 0U);  // every state once in 2^24 steps
+  EXPECT_EQ(out_of_range, 0U);
   // Over the full period every record is drawn 2^24 / 20 times, give or take one.
   for (int r = 2; r <= 21; ++r) {
     EXPECT_GE(draws[r], 838'860U) << r;
