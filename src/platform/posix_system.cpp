@@ -339,6 +339,11 @@ struct PosixMachine::Parts {
 };
 
 PosixMachine::PosixMachine(int argc, char** argv) {
+  // A closed standard handle would be reused by the next file opened, the configuration
+  // file among them, so that output meant for it would land there: park it on /dev/null.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) break;
+  }
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   parts_ = std::make_unique<Parts>(argc, argv);

@@ -45,7 +45,12 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
 std::vector<std::string> Environment(const RunOptions& options) {
   std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm", "HOME=/tmp",
                                   "LANG=C.UTF-8"};
-  for (const std::string& e : options.environment) env.push_back(e);
+  // "NAME=value" sets or replaces a variable; a bare "NAME" removes it.
+  for (const std::string& e : options.environment) {
+    const std::string name = e.substr(0, e.find('='));
+    std::erase_if(env, [&](const std::string& have) { return have.rfind(name + "=", 0) == 0; });
+    if (e.find('=') != std::string::npos) env.push_back(e);
+  }
   return env;
 }
 
@@ -57,6 +62,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 [[noreturn]] void ExecProgram(const RunOptions& options) {
+  for (const int fd : options.closed) ::close(fd);
   if (options.stdin_file) {
     const int in = ::open(options.stdin_file->c_str(), O_RDONLY);
     if (in < 0) _exit(126);
@@ -250,6 +256,16 @@ std::optional<int> PtyTerminal::PressUntilExit(const std::string& key,
     if (std::optional<int> status = WaitExit(std::chrono::milliseconds(100))) return status;
   }
   return std::nullopt;
+}
+
+void PtyTerminal::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(master_, TIOCSWINSZ, &size);  // the terminal sends SIGWINCH to its foreground
 }
 
 void PtyTerminal::Signal(int signal_number) {

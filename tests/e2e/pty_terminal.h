@@ -28,6 +28,7 @@ struct RunOptions {
   bool answer_cursor_reports = true;       // false: a terminal that never answers ESC [ 6 n
   bool unprivileged = false;               // run as the user nobody when started as root
   std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
+  std::vector<int> closed;                 // standard handles the program starts without
 };
 
 /// Whether a run with unprivileged set really runs without root's rights.
@@ -58,6 +59,8 @@ class PtyTerminal {
   /// program still discards type-ahead is lost, as it is for a user).
   std::optional<int> PressUntilExit(const std::string& key,
                                     std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  /// Changes the window size, as a user dragging the window would.
+  void Resize(int rows, int columns);
   /// Sends a signal to the program.
   void Signal(int signal_number);
 
