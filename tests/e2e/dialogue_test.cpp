@@ -122,6 +122,35 @@ TEST_F(DialogueEndToEnd, TerminationDuringTheDialogueGivesTheTerminalBack) {
   }
 }
 
+TEST_F(DialogueEndToEnd, UtfEightTypedIsKeptByteForByteAndShownAsOneGlyphPerByte) {
+  Start();
+  ASSERT_TRUE(term_.WaitForText("(AND PATH?) ?"));
+  TypeAndSee("p\r", EntryPrompt(1));
+  term_.Type("caf\xc3\xa9.voc");
+  // Each byte is a character of the PC screen: 0xC3 and 0xA9 are the glyphs ├ and ⌐.
+  ASSERT_TRUE(term_.WaitForText("caf\u251c\u2310.voc"));
+  term_.Type("\r\r");
+  ASSERT_TRUE(term_.WaitExit().has_value());
+  EXPECT_EQ(dir_.Read("SOLFARA.CFG").substr(30, 30), Record("caf\xc3\xa9.voc"));
+}
+
+TEST_F(DialogueEndToEnd, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
+  Start();
+  ASSERT_TRUE(term_.WaitForText("(AND PATH?) ?"));
+  TypeAndSee("ab", "? ab");
+  const termios raw = term_.Modes();
+  EXPECT_FALSE(SameModes(before_, raw));
+  term_.Signal(SIGTSTP);
+  ASSERT_TRUE(term_.WaitFor([&] { return SameModes(before_, term_.Modes()); }));
+  term_.Signal(SIGCONT);
+  ASSERT_TRUE(term_.WaitFor([&] { return SameModes(raw, term_.Modes()); }));
+  TypeAndSee("c", "? abc");
+  term_.Type("\r\r");
+  ASSERT_TRUE(term_.WaitExit().has_value());
+  EXPECT_EQ(dir_.Read("SOLFARA.CFG").substr(0, 30), Record("abc"));
+  EXPECT_TRUE(term_.InNormalState());
+}
+
 TEST(DialogueRedirected, BothHandlesRedirectedGiveExactlyPromptsAnswersAndCrLf) {
   TempDir dir;
   RunOptions options;
