@@ -225,7 +225,7 @@ void PosixTerminal::Move(CellPosition to) {
 
 CellPosition PosixTerminal::ReadCursor() {
   if (owned_ && cursor_) return *cursor_;
-  if (!Present() || key_fd_ < 0) return CellPosition{1, 1};
+  if (!Present() || key_fd_ < 0 || !answers_reports_) return CellPosition{1, 1};
   Flush();
   const bool was_raw = raw_;
   SetRaw(true);
@@ -238,7 +238,10 @@ CellPosition PosixTerminal::ReadCursor() {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
-    if (left <= 0 || !ReadMore(static_cast<int>(left))) break;
+    if (left <= 0 || !ReadMore(static_cast<int>(left))) {
+      answers_reports_ = false;  // a terminal that did not answer once is not asked again
+      break;
+    }
   }
   if (!was_raw) SetRaw(false);
   at.row = std::clamp(at.row, 1, height_);

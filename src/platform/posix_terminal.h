@@ -63,6 +63,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   std::string out_;
   std::string keys_;  // bytes read from the terminal and not yet taken as keys
   unsigned char erase_ = 127;
+  bool answers_reports_ = true;  // the terminal answers the cursor position question
 };
 
 }  // namespace solfara::platform

@@ -120,6 +120,27 @@ TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEnd) 
   EXPECT_TRUE(term.InNormalState());
 }
 
+TEST(PlaybackEndToEnd, ATerminalThatNeverAnswersIsAskedForTheCursorOnlyOnce) {
+  TempDir dir;
+  dir.Write("SOLFARA.CFG", ConfigBytes("true", {"1", "2", "3", "4", "5"}));
+  PtyTerminal term(24, 80);
+  RunOptions options;
+  options.args = {"-L"};
+  options.directory = dir.path();
+  options.answer_cursor_reports = false;
+  term.Start(options);
+  const std::optional<int> status = term.WaitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(ExitedWithZero(*status));
+  std::size_t questions = 0;
+  for (std::size_t at = term.Output().find("\x1b[6n"); at != std::string::npos;
+       at = term.Output().find("\x1b[6n", at + 1)) {
+    ++questions;
+  }
+  EXPECT_EQ(questions, 1U);
+  EXPECT_TRUE(term.InNormalState());
+}
+
 TEST(PlaybackEndToEnd, ThePlayerGetsTheTerminalInItsNormalMode) {
   TempDir dir;
   WriteScript(dir, "player", "read line; echo \"got $line\" > \"" + dir.File("log") + "\"\n");
