@@ -19,7 +19,7 @@ namespace solfara::platform {
 namespace {
 
 constexpr int kEscTimeoutMs = 30;      // a lone Esc is the Esc key after this
-constexpr int kReportTimeoutMs = 200;  // a terminal that does not report its cursor gives 1,1
+constexpr int kReportTimeoutMs = 500;  // long enough for a slow remote link; then 1,1
 
 // What a signal handler needs to give the terminal back; only written outside handlers
 // while the state is being changed, read by handlers with async-signal-safe calls only.
