@@ -208,6 +208,7 @@ void Console::ToggleKeyLine() {
 }
 
 void Console::HandOverCursor() {
+  machine_.keyboard.Close();
   ShowCursor();
   machine_.screen.Flush();
   machine_.screen.HandOver();
@@ -299,7 +300,7 @@ Bytes Console::EditLine() {
     line_row_ = start.row;
     line_column_ = start.column;
   }
-  if (!input_redirected_) machine_.keyboard.Open();
+  OpenKeyboard();
   Source source;
   auto apply = [&](const EditResult& result) {
     if (result.refused) Beep();
@@ -336,7 +337,6 @@ Bytes Console::EditLine() {
       }
       case KeyCode::kEnter:
         MoveTo(s.position);
-        if (!input_redirected_) machine_.keyboard.Close();
         if (output_redirected_) {
           WriteRedirected(s.line);
           output_column_ += static_cast<int>(s.line.size());
@@ -399,7 +399,14 @@ Bytes Console::EditLine() {
   }
 }
 
+void Console::OpenKeyboard() {
+  // Raw from before the prompt is shown until the terminal is next needed in its normal
+  // mode, so that keys typed ahead are neither echoed by the terminal nor changed by it.
+  if (!input_redirected_) machine_.keyboard.Open();
+}
+
 Bytes Console::ReadItem(std::string_view prompt) {
+  OpenKeyboard();
   for (;;) {
     WritePlain(prompt);
     WritePlain("? ");
@@ -426,6 +433,7 @@ Bytes Console::ReadItem(std::string_view prompt) {
 }
 
 Bytes Console::ReadLine(std::string_view prompt) {
+  OpenKeyboard();
   WritePlain(prompt);
   Flush();
   Bytes line = EditLine();

@@ -35,6 +35,7 @@ class Console {
   void Beep();
   void ClearScreen();
   void ToggleKeyLine();
+  /// Gives the screen and the keyboard to a command: cursor at the console position.
   void HandOverCursor();
   void RetakeCursor();
 
@@ -73,6 +74,7 @@ class Console {
   void WritePlain(std::string_view text);  // no fit rule
 
   // Input side.
+  void OpenKeyboard();
   Bytes EditLine();
   platform::Key NextKey(Source& source);
   bool EchoOnScreen() const { return !(input_redirected_ && output_redirected_); }

@@ -162,6 +162,7 @@ void Ending::End(bool failure) {
     closer();
   }
   if (failure && !console_.InputRedirected() && !console_.OutputRedirected()) KeyPrompt();
+  machine_.keyboard.Close();
   machine_.host.RestoreBreakChecking();
   machine_.host.Exit(0);
   std::abort();  // Exit does not come back

@@ -30,10 +30,12 @@ struct SignalState {
   termios saved_modes{};
   termios raw_modes{};
   volatile sig_atomic_t raw = 0;
-  char give_back[64] = {};
-  volatile sig_atomic_t give_back_length = 0;
-  char take_again[64] = {};
-  volatile sig_atomic_t take_again_length = 0;
+  // Two copies of each sequence: a handler always reads the one not being written.
+  char give_back[2][64] = {};
+  volatile sig_atomic_t give_back_length[2] = {0, 0};
+  char take_again[2][64] = {};
+  volatile sig_atomic_t take_again_length[2] = {0, 0};
+  volatile sig_atomic_t active = 0;
   volatile sig_atomic_t resized = 0;
 };
 SignalState g_signal;
@@ -52,9 +54,10 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 
 void GiveBackFromHandler() {
   const int saved_errno = errno;
-  if (g_signal.give_back_length > 0 && g_signal.screen_fd >= 0) {
-    WriteAll(g_signal.screen_fd, g_signal.give_back,
-             static_cast<std::size_t>(g_signal.give_back_length));
+  const int a = g_signal.active;
+  if (g_signal.give_back_length[a] > 0 && g_signal.screen_fd >= 0) {
+    WriteAll(g_signal.screen_fd, g_signal.give_back[a],
+             static_cast<std::size_t>(g_signal.give_back_length[a]));
   }
   if (g_signal.restore_modes && g_signal.raw) {
     ::tcsetattr(g_signal.key_fd, TCSADRAIN, &g_signal.saved_modes);
@@ -85,9 +88,10 @@ void OnContinue(int /*signal_number*/) {
     if (g_signal.restore_modes && g_signal.raw) {
       ::tcsetattr(g_signal.key_fd, TCSADRAIN, &g_signal.raw_modes);
     }
-    if (g_signal.take_again_length > 0 && g_signal.screen_fd >= 0) {
-      WriteAll(g_signal.screen_fd, g_signal.take_again,
-               static_cast<std::size_t>(g_signal.take_again_length));
+    const int a = g_signal.active;
+    if (g_signal.take_again_length[a] > 0 && g_signal.screen_fd >= 0) {
+      WriteAll(g_signal.screen_fd, g_signal.take_again[a],
+               static_cast<std::size_t>(g_signal.take_again_length[a]));
     }
   }
   errno = saved_errno;
@@ -184,23 +188,26 @@ PosixTerminal::~PosixTerminal() {
 }
 
 void PosixTerminal::UpdateSignalState() {
-  g_signal.give_back_length = 0;
-  g_signal.take_again_length = 0;
-  g_signal.raw = raw_ ? 1 : 0;
-  if (!owned_) return;
-  std::string back = "\x1b[r\x1b[?7h";
-  std::string again = "\x1b[1;" + std::to_string(height_ - 1) + "r\x1b[?7l";
-  if (cursor_) {
-    AppendCup(back, *cursor_);
-    AppendCup(again, *cursor_);
+  std::string back;
+  std::string again;
+  if (owned_) {
+    back = "\x1b[r\x1b[?7h";
+    again = "\x1b[1;" + std::to_string(height_ - 1) + "r\x1b[?7l";
+    if (cursor_) {
+      AppendCup(back, *cursor_);
+      AppendCup(again, *cursor_);
+    }
+    back += "\x1b[?25h";
   }
-  back += "\x1b[?25h";
-  if (back.size() <= sizeof g_signal.give_back && again.size() <= sizeof g_signal.take_again) {
-    std::memcpy(g_signal.give_back, back.data(), back.size());
-    std::memcpy(g_signal.take_again, again.data(), again.size());
-    g_signal.take_again_length = static_cast<sig_atomic_t>(again.size());
-    g_signal.give_back_length = static_cast<sig_atomic_t>(back.size());
+  if (back.size() > sizeof g_signal.give_back[0] || again.size() > sizeof g_signal.take_again[0]) {
+    return;
   }
+  const int next = 1 - g_signal.active;
+  std::memcpy(g_signal.give_back[next], back.data(), back.size());
+  g_signal.give_back_length[next] = static_cast<sig_atomic_t>(back.size());
+  std::memcpy(g_signal.take_again[next], again.data(), again.size());
+  g_signal.take_again_length[next] = static_cast<sig_atomic_t>(again.size());
+  g_signal.active = next;
 }
 
 void PosixTerminal::Own() {
@@ -321,9 +328,11 @@ void PosixTerminal::Restore() {
 
 void PosixTerminal::SetRaw(bool raw) {
   if (!have_saved_modes_ || raw == raw_) return;
+  // A handler restores the saved modes whenever they may not be in force.
+  if (raw) g_signal.raw = 1;
   ::tcsetattr(key_fd_, TCSADRAIN, raw ? &raw_modes_ : &saved_modes_);
   raw_ = raw;
-  g_signal.raw = raw ? 1 : 0;
+  if (!raw) g_signal.raw = 0;
 }
 
 void PosixTerminal::Open() {

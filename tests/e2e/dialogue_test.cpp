@@ -35,12 +35,15 @@ TEST_F(DialogueEndToEnd, KeysAsTheTerminalSendsThemMakeTheConfiguration) {
   term_.Show("old screen contents\r\n");
   Start();
   ASSERT_TRUE(term_.WaitForText(".VOC FILE PLAYER (AND PATH?) ?"));
+  // Raw before the question shows, so that an answer typed at once is never echoed twice.
+  EXPECT_FALSE(SameModes(before_, term_.Modes()));
   EXPECT_EQ(term_.CursorRow(), 1);
   EXPECT_EQ(term_.CursorColumn(), 32);  // after the 31 characters of the prompt
   // "plya", Left Left, overwrite "ay": "play"; then Home, Ins, "/usr/bin/" in front.
   TypeAndSee("plya\x1b[D\x1b[Day", "? play");
   TypeAndSee("\x1b[H\x1b[2~/usr/bin/", "? /usr/bin/play");
   TypeAndSee("\r", EntryPrompt(1));
+  EXPECT_FALSE(SameModes(before_, term_.Modes()));
   EXPECT_EQ(term_.CursorColumn(), 45);
   // An erase character, and Ctrl+Left to the word start: "ONE.VOC".
   TypeAndSee(
@@ -170,8 +173,10 @@ TEST(DialogueRedirected, OnlyOutputRedirectedShowsTheTypingOnTheTerminal) {
   options.args = {"-C"};
   options.directory = dir.path();
   options.stdout_file = dir.File("out");
+  const termios before = term.Modes();
   term.Start(options);
-  ASSERT_TRUE(term.WaitFor([&] { return term.Output().find("\x1b[?7l") != std::string::npos; }));
+  // Keys typed before the program first takes the terminal are the terminal's own business.
+  ASSERT_TRUE(term.WaitFor([&] { return !SameModes(before, term.Modes()); }));
   term.Type("play");
   ASSERT_TRUE(term.WaitForText("play"));
   EXPECT_EQ(term.Row(1), "play");  // no prompt on the screen: it went to the file

@@ -122,7 +122,7 @@ TEST(FailureEndToEnd, TerminationWhileWaitingForAKeyGivesTheTerminalBack) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number);
     EXPECT_TRUE(SameModes(before, term.Modes()));
-    EXPECT_TRUE(term.InNormalState());
+    EXPECT_TRUE(term.InNormalState()) << ::testing::PrintToString(term.Output());
   }
 }
 

@@ -69,6 +69,7 @@ void FakeScreen::Fill(char c) {
 // ---- Keyboard ----------------------------------------------------------------
 
 Key FakeKeyboard::ReadKey() {
+  if (!raw) ++reads_while_cooked;
   while (!bursts_.empty() && bursts_.front().empty()) bursts_.pop_front();
   if (bursts_.empty()) throw MachineStarved{};
   const Key key = bursts_.front().front();

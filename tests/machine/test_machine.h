@@ -73,7 +73,10 @@ class FakeScreen final : public platform::Screen {
 class FakeKeyboard final : public platform::Keyboard {
  public:
   void Open() override { raw = true; }
-  void Close() override { raw = false; }
+  void Close() override {
+    if (raw) ++mode_changes;
+    raw = false;
+  }
   Key ReadKey() override;
   std::optional<Key> PollKey() override;
   void Discard() override;
@@ -88,6 +91,8 @@ class FakeKeyboard final : public platform::Keyboard {
 
   bool raw = false;
   int discards = 0;
+  int mode_changes = 0;        // times raw mode was left
+  int reads_while_cooked = 0;  // keys read with the terminal in its normal mode
 
  private:
   std::deque<std::vector<Key>> bursts_;

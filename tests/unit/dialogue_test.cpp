@@ -95,6 +95,20 @@ TEST(DialogueTest, TheEndOfInputMidAnswerLeavesTheFileUntouched) {
   EXPECT_TRUE(m.files.log.empty());
 }
 
+TEST(DialogueTest, TheKeyboardStaysRawFromTheFirstPromptToTheEnd) {
+  TestMachine m;
+  m.keyboard.Paste("p\r");
+  m.keyboard.Paste("A\r");
+  m.keyboard.Paste("\r");
+  m.files.files[kPath].bytes = "";
+  EXPECT_EQ(m.Run("-C"), 0);
+  EXPECT_TRUE(m.keyboard.Empty());
+  EXPECT_EQ(m.keyboard.reads_while_cooked, 0);
+  EXPECT_EQ(m.keyboard.mode_changes, 1);  // raw throughout, given back once at the end
+  EXPECT_FALSE(m.keyboard.raw);
+  EXPECT_EQ(m.files.files.at(kPath).bytes, ConfigBytes("p", {"A"}));
+}
+
 TEST(DialogueTest, CtrlCAtEntry5LeavesTheFileAsItWas) {
   TestMachine m;
   const std::string old = ConfigBytes("old", {"1", "2"});

@@ -116,7 +116,6 @@ TEST_F(LineEditorTest, EditingKeys) {
     EXPECT_EQ(console.ReadLine(""), c.line) << c.what;
     EXPECT_EQ(m.screen.Text(1), c.line.substr(0, c.line.find_last_not_of(' ') + 1)) << c.what;
     EXPECT_EQ(m.screen.bells, c.bells) << c.what;
-    EXPECT_FALSE(m.keyboard.raw) << c.what;
   }
 }
 
