@@ -49,8 +49,6 @@ class Console {
 
   bool InputRedirected() const { return input_redirected_; }
   bool OutputRedirected() const { return output_redirected_; }
-  /// The console position when it is known, for the terminal's last look.
-  std::optional<CellPosition> KnownPosition() const { return position_; }
 
   /// Makes the text of an item; a test may put a failing one in its place.
   using TextMaker = std::function<Bytes(std::string_view)>;

@@ -81,6 +81,22 @@ TEST(PlaybackEndToEnd, RandomPlayRunsOneEntryAndNothingConfiguredRings) {
   EXPECT_EQ(dir.Read("log"), "[-c][p ONE.VOC]\n");
 }
 
+TEST(PlaybackEndToEnd, NothingConfiguredRingsTheTerminalsBellAndSaysSo) {
+  TempDir dir;
+  dir.Write("SOLFARA.CFG", ConfigBytes("p", {}));
+  PtyTerminal term(24, 80);
+  term.Show("\x1b[4;1H");
+  RunOptions options;
+  options.args = {"-R"};
+  options.directory = dir.path();
+  term.Start(options);
+  ASSERT_TRUE(term.WaitExit().has_value());
+  EXPECT_EQ(term.Bells(), 1);
+  EXPECT_EQ(term.Row(4), "PROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE");
+  EXPECT_EQ(term.CursorRow(), 5);
+  EXPECT_TRUE(term.InNormalState());
+}
+
 TEST(PlaybackEndToEnd, AnInterpreterThatCannotStartIsReportedAfterTheTerminalIsTakenBack) {
   TempDir dir;
   dir.Write("SOLFARA.CFG", ConfigBytes("p", {"A"}));
