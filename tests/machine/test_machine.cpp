@@ -90,10 +90,6 @@ void FakeKeyboard::Discard() {
   in_burst_ = false;
 }
 
-void FakeKeyboard::TypeSlowly(std::string_view text) {
-  for (const char c : text) Type({platform::KeyForCode(static_cast<std::uint8_t>(c))});
-}
-
 void FakeKeyboard::Paste(std::string_view text) {
   std::vector<Key> burst;
   for (const char c : text) burst.push_back(platform::KeyForCode(static_cast<std::uint8_t>(c)));

@@ -43,7 +43,7 @@ class FakeScreen final : public platform::Screen {
   void ScrollWindow() override;
   void MoveCursor(CellPosition to) override;
   void Bell() override { ++bells; }
-  void Flush() override { ++flushes; }
+  void Flush() override {}
   void HandOver() override;
   void Retake() override { handed_over = false; }
 
@@ -59,7 +59,6 @@ class FakeScreen final : public platform::Screen {
   bool cursor_visible = true;
   bool handed_over = false;
   int bells = 0;
-  int flushes = 0;
   int cursor_reads = 0;
   int scrolls = 0;
   bool last_row_written = false;  // row H changed other than by ClearScreen or the key line
@@ -83,8 +82,6 @@ class FakeKeyboard final : public platform::Keyboard {
 
   /// Keys typed together: the first is read, the rest are waiting behind it.
   void Type(std::vector<Key> burst) { bursts_.push_back(std::move(burst)); }
-  /// Each byte of the text as its own key press, one burst each.
-  void TypeSlowly(std::string_view text);
   /// All the characters at once, as a paste.
   void Paste(std::string_view text);
   bool Empty() const { return bursts_.empty(); }

@@ -137,6 +137,16 @@ TEST(DialogueTest, OnlyOutputRedirectedShowsTheTypingOnTheScreen) {
   EXPECT_EQ(m.files.files.at(kPath).bytes, ConfigBytes("play", {}));
 }
 
+TEST(DialogueTest, ADeviceErrorOnTheOutputEndsTheDialogueBeforeTheFile) {
+  TestMachine m;
+  m.RedirectInput("p\r\r");
+  m.RedirectOutput();
+  m.handles.output_fault = platform::CriticalError{CriticalKind::kOther, false, false};
+  EXPECT_EQ(m.Run("-C"), 0);
+  EXPECT_EQ(m.handles.input_read, 0U);  // ended at the first prompt
+  EXPECT_TRUE(m.files.log.empty());
+}
+
 TEST(DialogueTest, AReadOnlyFileFailsAtTheFirstWrite) {
   TestMachine m;
   m.files.files[kPath] = FakeFiles::File{ConfigBytes("old", {}), false, true};

@@ -297,7 +297,6 @@ TEST_F(PlayTest, RandomPlayWithRecord2BlankFollowsTheDraws) {
   // Entry 1 blank, entries 2 to 20 filled: the message exactly when record 2 comes up first.
   std::vector<std::string> entries = {""};
   for (int k = 2; k <= 20; ++k) entries.push_back("E" + std::to_string(k));
-  int messages = 0;
   int plays = 0;
   for (int second = 0; second < 60; ++second) {
     const platform::TimeOfDayParts time{10, 0, second, 0};
@@ -308,7 +307,6 @@ TEST_F(PlayTest, RandomPlayWithRecord2BlankFollowsTheDraws) {
     m.Run("-R");
     const std::int32_t record = Draws(time, 1)[0];
     if (record == 2) {
-      ++messages;
       EXPECT_TRUE(m.processes.runs.empty());
       EXPECT_EQ(m.screen.bells + static_cast<int>(m.handles.output.find('\a') == 0), 1);
     } else {
