@@ -61,7 +61,26 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return p;
 }
 
-[[noreturn]] void ExecProgram(const RunOptions& options) {
+// The program as another user can run it: the build folder may sit in a private checkout
+// (a home folder, a mktemp -d), so an unprivileged run gets its own copy in a folder
+// everyone may enter. Made once, before any fork.
+const std::string& ReachableProgramPath() {
+  static const TempDir folder;
+  static const std::string path = [] {
+    const std::string copy = folder.File("solfara");
+    std::filesystem::copy_file(ProgramPath(), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    ::chmod(copy.c_str(), 0755);
+    return copy;
+  }();
+  return path;
+}
+
+std::string ProgramFor(const RunOptions& options) {
+  return options.unprivileged ? ReachableProgramPath() : ProgramPath();
+}
+
+[[noreturn]] void ExecProgram(const RunOptions& options, const std::string& program) {
   for (const int fd : options.closed) ::close(fd);
   if (options.stdin_file) {
     const int in = ::open(options.stdin_file->c_str(), O_RDONLY);
@@ -88,7 +107,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
       _exit(125);
     }
   }
-  std::vector<std::string> argv = {ProgramPath()};
+  std::vector<std::string> argv = {program};
   for (const std::string& a : options.args) argv.push_back(a);
   std::vector<std::string> env = Environment(options);
   ::signal(SIGPIPE, SIG_DFL);
@@ -178,6 +197,7 @@ void PtyTerminal::Show(std::string_view bytes) {
 
 void PtyTerminal::Start(const RunOptions& options) {
   answer_ = options.answer_cursor_reports;
+  const std::string program = ProgramFor(options);
   const char* slave_name = ::ptsname(master_);
   const std::string slave_path = slave_name;
   child_ = ::fork();
@@ -191,7 +211,7 @@ void PtyTerminal::Start(const RunOptions& options) {
     ::dup2(slave, 1);
     ::dup2(slave, 2);
     if (slave > 2) ::close(slave);
-    ExecProgram(options);
+    ExecProgram(options, program);
   }
 }
 
@@ -333,6 +353,7 @@ Captured RunWithoutTerminal(const RunOptions& options, const std::string& input)
     scratch.Write("input", input);
     o.stdin_file = scratch.File("input");
   }
+  const std::string program = ProgramFor(o);
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = ::fork();
@@ -342,7 +363,7 @@ Captured RunWithoutTerminal(const RunOptions& options, const std::string& input)
     if (!o.stdout_file) ::dup2(pipe_fds[1], 1);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 2);
-    ExecProgram(o);
+    ExecProgram(o, program);
   }
   ::close(pipe_fds[1]);
   Captured captured;
