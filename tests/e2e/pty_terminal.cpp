@@ -67,7 +67,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 const std::string& ReachableProgramPath() {
   static const TempDir folder;
   static const std::string path = [] {
-    const std::string copy = folder.File("solfara");
+    std::string copy = folder.File("solfara");
     std::filesystem::copy_file(ProgramPath(), copy,
                                std::filesystem::copy_options::overwrite_existing);
     ::chmod(copy.c_str(), 0755);
