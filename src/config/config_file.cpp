@@ -21,10 +21,10 @@ void ConfigFile::Fail(const FileStatus& status, console::Site site) {
 }
 
 void ConfigFile::OpenConfigFile(console::Site site) {
-  const std::optional<std::string> directory = files_.CurrentDirectory();
-  if (!directory) ending_.ReportFailure(68, site);
+  if (!files_.CurrentDirectoryExists()) ending_.ReportFailure(68, site);
   if (open_) ending_.ReportFailure(55, site);
-  const std::string path = files_.JoinPath(*directory, kConfigFileName);
+  // Relative to the current directory: its full path may be long or its parents closed.
+  const std::string_view path = kConfigFileName;
 
   platform::OpenResult result = files_.Open(path, AccessMode::kReadWrite);
   if (result.status.error == FileError::kFileNotFound) {
@@ -57,6 +57,8 @@ void ConfigFile::OpenConfigFile(console::Site site) {
       ending_.ReportFailure(75, site);
   }
   handle_ = result.handle;
+  write_protected_ = result.write_protected;
+  saving_ = false;
   open_ = true;
   std::memset(buffer_, 0, sizeof buffer_);
 }
@@ -74,6 +76,13 @@ void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text, c
   const std::size_t kept = std::min(text.size(), RECORD_LENGTH);
   std::memcpy(buffer_, text.data(), kept);
   std::memset(buffer_ + kept, ' ', RECORD_LENGTH - kept);
+  if (write_protected_) {
+    ending_.RaiseCritical(platform::CriticalError{platform::CriticalKind::kWriteProtect}, site);
+  }
+  if (!saving_) {
+    files_.BeginSave(handle_);
+    saving_ = true;
+  }
   const platform::TransferResult result =
       files_.WriteAt(handle_, offset, std::string_view(buffer_, RECORD_LENGTH));
   if (!result.status.ok()) Fail(result.status, site);
@@ -99,6 +108,8 @@ void ConfigFile::CloseConfigFile(console::Site site) {
   if (!open_) return;
   open_ = false;
   const FileStatus status = files_.Close(handle_);
+  // Making the file durable found the medium full: the records did not all land.
+  if (status.error == FileError::kDiskFull) ending_.ReportFailure(61, site);
   if (!status.ok()) Fail(status, site);
 }
 

@@ -39,6 +39,8 @@ class ConfigFile {
   platform::Files& files_;
   console::Ending& ending_;
   bool open_ = false;
+  bool write_protected_ = false;
+  bool saving_ = false;  // a record has been written since the open
   platform::FileHandle handle_ = -1;
   char buffer_[RECORD_LENGTH] = {};
 };

@@ -108,6 +108,7 @@ enum class FileError : std::uint8_t {
   kSharingViolation,  // also a lock violation
   kNoRoom,            // no room for another directory entry
   kNoHandle,          // no free file handle
+  kDiskFull,          // the medium is full (met when a written file is made durable)
   kCritical,          // a critical device error; see CriticalError
   kOther,
 };
@@ -156,6 +157,7 @@ using FileHandle = int;
 struct OpenResult {
   FileStatus status;
   FileHandle handle = -1;
+  bool write_protected = false;  // on a read-only medium: the first write meets write-protection
 };
 
 struct TransferResult {
@@ -167,21 +169,22 @@ struct TransferResult {
 class Files {
  public:
   virtual ~Files() = default;
-  /// The current directory, or nothing when it cannot be read.
-  virtual std::optional<std::string> CurrentDirectory() = 0;
-  /// Joins a directory and a file name into a path.
-  virtual std::string JoinPath(std::string_view directory, std::string_view name) const = 0;
-  /// Opens an existing regular file without truncating it.
-  virtual OpenResult Open(const std::string& path, AccessMode mode) = 0;
+  /// Whether the current directory still exists.
+  virtual bool CurrentDirectoryExists() = 0;
+  /// Opens an existing regular file, named relative to the current directory, without truncating.
+  virtual OpenResult Open(std::string_view name, AccessMode mode) = 0;
   /// Creates a new empty file (failing when it exists) and closes it at once.
-  virtual FileStatus Create(const std::string& path) = 0;
+  virtual FileStatus Create(std::string_view name) = 0;
+  /// Makes the writes from here to the close one save: the signals that end or stop the
+  /// program wait for the close, and other saves of the file wait for this one.
+  virtual void BeginSave(FileHandle handle) = 0;
   /// Reads up to size bytes at the offset.
   virtual TransferResult ReadAt(FileHandle handle, std::uint32_t offset, char* buffer,
                                 std::size_t size) = 0;
   /// Writes the bytes at the offset in one write.
   virtual TransferResult WriteAt(FileHandle handle, std::uint32_t offset,
                                  std::string_view bytes) = 0;
-  /// Closes the file; after writes it is made durable first.
+  /// Closes the file, ending a save; after writes it is made durable first.
   virtual FileStatus Close(FileHandle handle) = 0;
 };
 

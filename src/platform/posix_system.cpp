@@ -3,15 +3,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/posix_machine.h"
+#include "platform/posix_signals.h"
 #include "platform/posix_terminal.h"
 
 extern char** environ;
@@ -103,51 +106,41 @@ FileStatus FromErrno(int error, bool writing) {
 
 class PosixFiles final : public Files {
  public:
-  std::optional<std::string> CurrentDirectory() override {
-    std::vector<char> buffer(4096);
-    for (;;) {
-      if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
-      if (errno != ERANGE || buffer.size() > (1U << 20)) return std::nullopt;
-      buffer.resize(buffer.size() * 2);
-    }
+  bool CurrentDirectoryExists() override {
+    // A removed directory can still be stood in; it has no links left.
+    struct stat info {};
+    return ::stat(".", &info) == 0 && info.st_nlink > 0;
   }
 
-  std::string JoinPath(std::string_view directory, std::string_view name) const override {
-    std::string path(directory);
-    if (path.empty() || path.back() != '/') path += '/';
-    path += name;
-    return path;
-  }
-
-  OpenResult Open(const std::string& path, AccessMode mode) override {
-    int flags = O_NOCTTY | O_NONBLOCK;
+  // Names are opened relative to the current directory, so that neither the length of its
+  // full path nor the rights on its parents matter.
+  OpenResult Open(std::string_view name, AccessMode mode) override {
+    const std::string path(name);
+    int flags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     flags |= mode == AccessMode::kReadWrite   ? O_RDWR
              : mode == AccessMode::kWriteOnly ? O_WRONLY
                                               : O_RDONLY;
-    if (mode == AccessMode::kReadWrite) read_only_file_system_ = false;
     // Only a regular file is a configuration file; a FIFO or a device is never waited on.
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
       return OpenResult{Error(FileError::kOther), -1};
     }
     const int fd = ::open(path.c_str(), flags);
-    if (fd < 0) {
-      const int error = errno;
-      if (error == EROFS) read_only_file_system_ = true;
-      return OpenResult{FromErrno(error, false), -1};
-    }
+    if (fd < 0) return OpenResult{FromErrno(errno, false), -1};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       ::close(fd);
       return OpenResult{Error(FileError::kOther), -1};
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // Opened for reading only because the file system is read-only: writing is write-protection.
-    handles_[fd] = Handle{false, mode == AccessMode::kReadOnly && read_only_file_system_};
-    return OpenResult{{}, fd};
+    struct statvfs volume {};
+    const bool read_only_volume = ::fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
+    handles_[fd] = Handle{};
+    return OpenResult{{}, fd, read_only_volume};
   }
 
-  FileStatus Create(const std::string& path) override {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  FileStatus Create(std::string_view name) override {
+    const std::string path(name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
       switch (errno) {
         case EEXIST:
@@ -171,6 +164,19 @@ class PosixFiles final : public Files {
     return {};
   }
 
+  void BeginSave(FileHandle handle) override {
+    Handle& state = handles_[handle];
+    if (state.held) return;
+    // Another dialogue saving the same file finishes first. A file system without locks
+    // (some network ones) still takes the save.
+    flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    while (::fcntl(handle, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
+    }
+    state.held = std::make_unique<HeldSignals>();
+  }
+
   TransferResult ReadAt(FileHandle handle, std::uint32_t offset, char* buffer,
                         std::size_t size) override {
     for (;;) {
@@ -184,7 +190,6 @@ class PosixFiles final : public Files {
 
   TransferResult WriteAt(FileHandle handle, std::uint32_t offset, std::string_view bytes) override {
     Handle& state = handles_[handle];
-    if (state.write_protected) return TransferResult{Critical(CriticalKind::kWriteProtect), 0};
     for (;;) {
       const ssize_t n = ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
       if (n >= 0) {
@@ -208,23 +213,35 @@ class PosixFiles final : public Files {
 
   FileStatus Close(FileHandle handle) override {
     const auto it = handles_.find(handle);
-    const bool written = it != handles_.end() && it->second.written;
-    if (it != handles_.end()) handles_.erase(it);
-    // A written configuration is made durable before it counts as closed.
+    Handle state;
+    if (it != handles_.end()) {
+      state = std::move(it->second);
+      handles_.erase(it);
+    }
+    // A written configuration is made durable before it counts as closed; a failure there
+    // is a failed write.
     FileStatus status;
-    if (written && ::fsync(handle) != 0 && errno != EINVAL) status = FromErrno(errno, true);
+    if (state.written && ::fsync(handle) != 0 && errno != EINVAL) {
+      switch (errno) {
+        case ENOSPC:
+        case EDQUOT:
+          status = Error(FileError::kDiskFull);
+          break;
+        default:
+          status = FromErrno(errno, true);
+      }
+    }
     if (::close(handle) != 0 && errno != EINTR && status.ok()) status = FromErrno(errno, false);
     if (status.error == FileError::kAccessDenied) status = Error(FileError::kOther);
-    return status;
+    return status;  // the held signals act now, with the file whole and closed
   }
 
  private:
   struct Handle {
     bool written = false;
-    bool write_protected = false;
+    std::unique_ptr<HeldSignals> held;  // from the save's first write to the close
   };
   std::map<FileHandle, Handle> handles_;
-  bool read_only_file_system_ = false;
 };
 
 class PosixProcesses final : public Processes {
@@ -247,18 +264,18 @@ class PosixProcesses final : public Processes {
     }
     argv.push_back(nullptr);
 
+    // The interpreter gets every signal as the launcher found it at start: a handler of the
+    // launcher's, or its ignoring of SIGINT and SIGQUIT, becomes the default again, and a
+    // signal ignored at start (nohup) stays ignored.
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
     sigset_t defaults;
     ::sigemptyset(&defaults);
-    for (const int s :
-         {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH}) {
-      ::sigaddset(&defaults, s);
+    for (int s = 1; s < NSIG; ++s) {
+      if (s != SIGKILL && s != SIGSTOP && DefaultAtStart(s)) ::sigaddset(&defaults, s);
     }
-    sigset_t no_mask;
-    ::sigemptyset(&no_mask);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setsigmask(&attributes, &no_mask);
+    ::posix_spawnattr_setsigmask(&attributes, &StartMask());
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
     const int error =
@@ -344,6 +361,7 @@ PosixMachine::PosixMachine(int argc, char** argv) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) break;
   }
+  NoteStartDispositions();
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   parts_ = std::make_unique<Parts>(argc, argv);

@@ -14,6 +14,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/posix_signals.h"
 
 namespace solfara::platform {
 namespace {
@@ -37,6 +38,7 @@ struct SignalState {
   volatile sig_atomic_t take_again_length[2] = {0, 0};
   volatile sig_atomic_t active = 0;
   volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t stop_handled = 0;  // SIGTSTP was at its default at start
 };
 SignalState g_signal;
 
@@ -79,10 +81,12 @@ void OnStop(int /*signal_number*/) {
 
 void OnContinue(int /*signal_number*/) {
   const int saved_errno = errno;
-  struct sigaction stop {};
-  stop.sa_handler = OnStop;
-  ::sigemptyset(&stop.sa_mask);
-  ::sigaction(SIGTSTP, &stop, nullptr);
+  if (g_signal.stop_handled) {
+    struct sigaction stop {};
+    stop.sa_handler = OnStop;
+    ::sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, nullptr);
+  }
   // Only a foreground process may take the terminal again.
   if (g_signal.key_fd >= 0 && ::tcgetpgrp(g_signal.key_fd) == ::getpgrp()) {
     if (g_signal.restore_modes && g_signal.raw) {
@@ -99,13 +103,6 @@ void OnContinue(int /*signal_number*/) {
 
 void OnResize(int /*signal_number*/) {
   g_signal.resized = 1;
-}
-
-void Handle(int signal_number, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  ::sigemptyset(&action.sa_mask);
-  ::sigaction(signal_number, &action, nullptr);
 }
 
 void AppendCup(std::string& out, CellPosition at) {
@@ -174,11 +171,11 @@ PosixTerminal::PosixTerminal() {
   g_signal.raw_modes = raw_modes_;
   g_signal.restore_modes = have_saved_modes_ ? 1 : 0;
   if (Present() || key_fd_ >= 0) {
-    Handle(SIGTERM, OnEndSignal);
-    Handle(SIGHUP, OnEndSignal);
-    Handle(SIGTSTP, OnStop);
-    Handle(SIGCONT, OnContinue);
-    Handle(SIGWINCH, OnResize);
+    for (const int s : EndingSignals()) HandleOverDefault(s, OnEndSignal);
+    g_signal.stop_handled = DefaultAtStart(SIGTSTP) ? 1 : 0;
+    HandleOverDefault(SIGTSTP, OnStop);
+    HandleOverDefault(SIGCONT, OnContinue);
+    HandleOverDefault(SIGWINCH, OnResize);
   }
 }
 

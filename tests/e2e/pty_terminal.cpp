@@ -94,7 +94,7 @@ std::string ProgramFor(const RunOptions& options) {
     ::dup2(out, 1);
     ::close(out);
   }
-  if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) _exit(126);
+  if (!options.directory.empty() && !ChangeDirectory(options.directory)) _exit(126);
   if (options.file_size_limit) {
     const rlimit limit{static_cast<rlim_t>(*options.file_size_limit),
                        static_cast<rlim_t>(*options.file_size_limit)};
@@ -107,15 +107,28 @@ std::string ProgramFor(const RunOptions& options) {
       _exit(125);
     }
   }
-  std::vector<std::string> argv = {program};
+  std::vector<std::string> argv = options.wrapper;
+  argv.push_back(program);
   for (const std::string& a : options.args) argv.push_back(a);
   std::vector<std::string> env = Environment(options);
   ::signal(SIGPIPE, SIG_DFL);
-  ::execve(argv[0].c_str(), Pointers(argv).data(), Pointers(env).data());
+  ::execvpe(argv[0].c_str(), Pointers(argv).data(), Pointers(env).data());
   _exit(127);
 }
 
 }  // namespace
+
+bool ChangeDirectory(const std::string& path) {
+  if (::chdir(path.c_str()) == 0) return true;
+  if (errno != ENAMETOOLONG) return false;
+  // Longer than a path may be: one step at a time.
+  if (path.front() == '/' && ::chdir("/") != 0) return false;
+  std::stringstream steps(path);
+  for (std::string step; std::getline(steps, step, '/');) {
+    if (!step.empty() && ::chdir(step.c_str()) != 0) return false;
+  }
+  return true;
+}
 
 std::string ProgramPath() {
   return SOLFARA_PROGRAM;

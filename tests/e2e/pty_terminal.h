@@ -29,7 +29,11 @@ struct RunOptions {
   bool unprivileged = false;               // run as the user nobody when started as root
   std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
   std::vector<int> closed;                 // standard handles the program starts without
+  std::vector<std::string> wrapper;        // runs the program through this (strace, a shell)
 };
+
+/// Changes the current directory, step by step when the path is longer than a path may be.
+bool ChangeDirectory(const std::string& path);
 
 /// Whether a run with unprivileged set really runs without root's rights.
 bool CanDropPrivileges();

@@ -111,14 +111,6 @@ FileStatus FakeHandles::WriteOutput(std::string_view bytes) {
 
 // ---- Files -------------------------------------------------------------------
 
-std::optional<std::string> FakeFiles::CurrentDirectory() {
-  return cwd;
-}
-
-std::string FakeFiles::JoinPath(std::string_view directory, std::string_view name) const {
-  return std::string(directory) + "/" + std::string(name);
-}
-
 void FakeFiles::Arm(FileOp op, const std::string& path, FileStatus status,
                     std::optional<AccessMode> mode) {
   armed_.push_back(Armed{op, path, status, mode});
@@ -132,7 +124,8 @@ const FakeFiles::Armed* FakeFiles::Find(FileOp op, const std::string& path,
   return nullptr;
 }
 
-platform::OpenResult FakeFiles::Open(const std::string& path, AccessMode mode) {
+platform::OpenResult FakeFiles::Open(std::string_view name, AccessMode mode) {
+  const std::string path = PathOf(name);
   static constexpr const char* kModes[] = {"rw", "w", "r"};
   log.push_back(std::string("open ") + kModes[static_cast<int>(mode)] + " " + path);
   if (const Armed* a = Find(FileOp::kOpen, path, mode)) return {a->status, -1};
@@ -145,14 +138,20 @@ platform::OpenResult FakeFiles::Open(const std::string& path, AccessMode mode) {
   const platform::FileHandle handle = next_handle_++;
   open_[handle] = OpenFile{path, mode};
   ++open_handles;
-  return {{}, handle};
+  return {{}, handle, it->second.write_protected && mode == AccessMode::kReadOnly};
 }
 
-FileStatus FakeFiles::Create(const std::string& path) {
+FileStatus FakeFiles::Create(std::string_view name) {
+  const std::string path = PathOf(name);
   log.push_back("create " + path);
   if (const Armed* a = Find(FileOp::kCreate, path, std::nullopt)) return a->status;
   if (!missing_after_create) files[path] = File{};
   return {};
+}
+
+void FakeFiles::BeginSave(platform::FileHandle handle) {
+  (void)open_.at(handle);
+  log.push_back("save");
 }
 
 platform::TransferResult FakeFiles::ReadAt(platform::FileHandle handle, std::uint32_t offset,

@@ -120,12 +120,13 @@ class FakeFiles final : public platform::Files {
     std::string bytes;
     bool directory = false;
     bool read_only = false;
+    bool write_protected = false;  // on a read-only medium
   };
 
-  std::optional<std::string> CurrentDirectory() override;
-  std::string JoinPath(std::string_view directory, std::string_view name) const override;
-  platform::OpenResult Open(const std::string& path, AccessMode mode) override;
-  FileStatus Create(const std::string& path) override;
+  bool CurrentDirectoryExists() override { return cwd.has_value(); }
+  platform::OpenResult Open(std::string_view name, AccessMode mode) override;
+  FileStatus Create(std::string_view name) override;
+  void BeginSave(platform::FileHandle handle) override;
   platform::TransferResult ReadAt(platform::FileHandle handle, std::uint32_t offset, char* buffer,
                                   std::size_t size) override;
   platform::TransferResult WriteAt(platform::FileHandle handle, std::uint32_t offset,
@@ -142,7 +143,7 @@ class FakeFiles final : public platform::Files {
   std::map<std::string, File> files;
   std::optional<std::size_t> room;
   bool missing_after_create = false;  // the created file is gone again at once
-  std::vector<std::string> log;       // "open rw /work/SOLFARA.CFG", ...
+  std::vector<std::string> log;       // "open rw /work/SOLFARA.CFG", "save", ...
   int open_handles = 0;
 
  private:
@@ -157,6 +158,7 @@ class FakeFiles final : public platform::Files {
     AccessMode mode;
   };
   const Armed* Find(FileOp op, const std::string& path, std::optional<AccessMode> mode) const;
+  std::string PathOf(std::string_view name) const { return *cwd + "/" + std::string(name); }
   std::vector<Armed> armed_;
   std::map<platform::FileHandle, OpenFile> open_;
   platform::FileHandle next_handle_ = 5;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "config_bytes.h"
 #include "console/console.h"
 #include "console/ending.h"
 #include "test_machine.h"
@@ -311,6 +314,7 @@ TEST_F(ConfigFileTest, EveryFailureOfARecordStepHasItsNumber) {
       {FileOp::kRead, Critical(CriticalKind::kOther), "Device I/O error"},
       {FileOp::kClose, Status(FileError::kSharingViolation), "Permission denied"},
       {FileOp::kClose, Status(FileError::kOther), "Path/File access error"},
+      {FileOp::kClose, Status(FileError::kDiskFull), "Disk full"},  // met making it durable
   };
   for (const Case& c : kCases) {
     TestMachine m;
@@ -330,6 +334,37 @@ TEST_F(ConfigFileTest, EveryFailureOfARecordStepHasItsNumber) {
     } catch (const MachineExit&) {
       EXPECT_EQ(m.handles.output,
                 "\r\n" + std::string(c.failure) + " in module SOLFARA  at address 1000:0100\r\n");
+    }
+  }
+}
+
+TEST_F(ConfigFileTest, AFileOnAReadOnlyMediumIsPlayedButItsFirstWriteIsWriteProtection) {
+  const std::string config = ConfigBytes("echo", {"A.VOC"});
+  FakeFiles::File& f = m_.files.files[kPath];
+  f.bytes = config;
+  f.read_only = true;
+  f.write_protected = true;
+  file_.OpenConfigFile(kSite);
+  EXPECT_EQ(file_.ReadConfigRecord(2, kSite), "A.VOC");
+  EXPECT_EQ(Fails([&] { file_.WriteConfigRecord(1, "new", kSite); }), "Permission denied");
+  EXPECT_EQ(m_.files.files[kPath].bytes, config);
+}
+
+TEST(ConfigFileSave, OnlyTheDialogueMakesASaveAndItBeginsBeforeTheFirstWrite) {
+  for (const char* option : {"-C", "-L", "-R"}) {
+    TestMachine m;
+    m.RedirectInput("play\rA.VOC\r\r");
+    m.RedirectOutput();
+    m.files.files[kPath].bytes = ConfigBytes("echo", {"A.VOC"});
+    m.Run(option);
+    const auto save = std::find(m.files.log.begin(), m.files.log.end(), "save");
+    if (std::string(option) == "-C") {
+      ASSERT_NE(save, m.files.log.end());
+      EXPECT_EQ(std::count(m.files.log.begin(), m.files.log.end(), "save"), 1);
+      EXPECT_EQ(*std::prev(save), "open rw " + std::string(kPath));
+      EXPECT_EQ(*std::next(save), "write 0");
+    } else {
+      EXPECT_EQ(save, m.files.log.end()) << option;
     }
   }
 }
