@@ -56,6 +56,41 @@ void Console::Start() {
   height_ = std::max(2, machine_.screen.Height());
 }
 
+bool Console::Plain() const {
+  return output_redirected_ || !machine_.screen.Foreground();
+}
+
+bool Console::Interactive() const {
+  return !input_redirected_ && !output_redirected_ && machine_.screen.Foreground();
+}
+
+void Console::ClaimTerminal() {
+  if (!(input_redirected_ && output_redirected_)) machine_.screen.WaitForeground();
+}
+
+bool Console::SyncSize() {
+  const int width = machine_.screen.Width();
+  const int height = std::max(2, machine_.screen.Height());
+  if (width == width_ && height == height_) return false;
+  width_ = width;
+  height_ = height;
+  // The terminal has put its cursor somewhere in the new window: ask again when it matters.
+  position_.reset();
+  return true;
+}
+
+void Console::Settle() {
+  SyncSize();
+  if (!retake_) return;
+  retake_ = false;
+  if (!machine_.screen.Foreground()) return;  // the terminal is another program's
+  // After a command the position is where it left the cursor, asked for only now that
+  // something is drawn. Left below the window, a line end comes first.
+  const CellPosition p = machine_.screen.ReadCursor();
+  if (!output_redirected_) position_ = p;
+  if (p.row == height_) LineEnd();
+}
+
 // The position is asked of the terminal only when something is about to depend on it.
 CellPosition& Console::Position() {
   if (!position_) {
@@ -96,15 +131,21 @@ void Console::ScreenWrite(std::string_view text) {
     CellPosition& p = Position();
     const std::size_t n =
         std::min(text.size() - i, static_cast<std::size_t>(width_ - p.column + 1));
-    machine_.screen.PutText(p, text.substr(i, n));
+    // Rows of a long line above the window have scrolled away: only its last rows show.
+    if (p.row >= 1) machine_.screen.PutText(p, text.substr(i, n));
     p.column += static_cast<int>(n);
     i += n;
   }
 }
 
+void Console::KeepInWindow() {
+  if (position_) position_->row = std::clamp(position_->row, 1, height_ - 1);
+}
+
 void Console::ShowCursor() {
   if (!position_) return;
-  machine_.screen.MoveCursor({position_->row, std::min(position_->column, width_)});
+  machine_.screen.MoveCursor(
+      {std::clamp(position_->row, 1, height_), std::min(position_->column, width_)});
 }
 
 void Console::Flush() {
@@ -120,7 +161,7 @@ void Console::WriteRedirected(std::string_view bytes) {
 }
 
 void Console::LineEnd() {
-  if (output_redirected_) {
+  if (Plain()) {
     WriteRedirected(kLineEnd);
     output_column_ = 1;
   } else {
@@ -129,7 +170,7 @@ void Console::LineEnd() {
 }
 
 void Console::WritePlain(std::string_view text) {
-  if (output_redirected_) {
+  if (Plain()) {
     WriteRedirected(text);
     output_column_ += static_cast<int>(text.size());
   } else {
@@ -139,35 +180,39 @@ void Console::WritePlain(std::string_view text) {
 
 void Console::PrintItem(std::string_view item) {
   const auto n = static_cast<int>(item.size());
-  const int c = output_redirected_ ? output_column_ : Position().column;
+  const int c = Plain() ? output_column_ : Position().column;
   const int room = width_ - (c - 1);
   if (c != 1 && (room < 0 || n > room || item.size() >= kNoFitLength)) LineEnd();
   WritePlain(item);
 }
 
 void Console::PrintText(std::string_view text) {
+  Settle();
   PrintItem(text);
   Flush();
 }
 
 void Console::PrintLine(std::string_view text) {
+  Settle();
   if (!text.empty()) PrintItem(text);
   LineEnd();
   Flush();
 }
 
 void Console::PrintNumber(float value) {
+  Settle();
   PrintItem(NumberText(value));
   Flush();
 }
 
 void Console::NewLine() {
+  Settle();
   LineEnd();
   Flush();
 }
 
 void Console::Beep() {
-  if (output_redirected_) {
+  if (Plain()) {
     WriteRedirected("\a");
   } else {
     machine_.screen.Bell();
@@ -187,6 +232,8 @@ void Console::DrawKeyLine() {
 }
 
 void Console::ClearScreen() {
+  ClaimTerminal();
+  Settle();
   for (int row = 1; row < height_; ++row) machine_.screen.BlankRow(row);
   if (key_line_shown_) {
     DrawKeyLine();
@@ -198,6 +245,7 @@ void Console::ClearScreen() {
 }
 
 void Console::ToggleKeyLine() {
+  SyncSize();
   key_line_shown_ = !key_line_shown_;
   if (key_line_shown_) {
     DrawKeyLine();
@@ -216,17 +264,14 @@ void Console::HandOverCursor() {
 
 void Console::RetakeCursor() {
   machine_.screen.Retake();
-  CellPosition p = machine_.screen.ReadCursor();
-  p.row = std::clamp(p.row, 1, height_);
-  p.column = std::clamp(p.column, 1, width_);
-  position_ = p;
-  // Left below the window: one line end, on the screen or in the redirected output.
-  if (p.row == height_) LineEnd();
-  Flush();
+  // Where the command left the cursor is asked for only when something is next drawn.
+  position_.reset();
+  retake_ = true;
 }
 
 void Console::DirectOutput(std::string_view text) {
-  if (output_redirected_) {
+  Settle();
+  if (Plain()) {
     WriteRedirected(text);
     return;
   }
@@ -272,21 +317,35 @@ Key Console::NextKey(Source& source) {
   return platform::KeyForCode(*byte);
 }
 
-CellPosition Console::PlaceOf(std::size_t index) const {
+// Where drawing from character index starts (wrapped: in the pending wrap of the row above),
+// or, for the cursor, the cell of that character: only the end of the line may stand in the
+// pending wrap.
+CellPosition Console::PlaceOf(std::size_t index, bool wrapped) const {
   const int offset = line_column_ - 1 + static_cast<int>(index);
-  if (offset > 0 && offset % width_ == 0) return {line_row_ + offset / width_ - 1, width_ + 1};
+  if (wrapped && offset > 0 && offset % width_ == 0) {
+    return {line_row_ + offset / width_ - 1, width_ + 1};
+  }
   return {line_row_ + offset / width_, offset % width_ + 1};
 }
 
-void Console::MoveTo(std::size_t index) {
+void Console::MoveTo(const EditState& s, std::size_t index) {
   if (!EchoOnScreen()) return;
-  position_ = PlaceOf(index);
+  position_ = PlaceOf(index, index == s.line.size());
+}
+
+// After a resize mid-line the line is drawn again from where the terminal put the cursor.
+void Console::Reanchor(const EditState& s) {
+  if (!EchoOnScreen()) return;
+  const CellPosition at = Position();  // the cell of the edit position
+  line_column_ = std::min(line_column_, width_);
+  line_row_ = at.row - (line_column_ - 1 + static_cast<int>(s.position)) / width_;
+  Redraw(s, 0, s.line.size());
 }
 
 void Console::Redraw(const EditState& s, std::size_t from, std::size_t old_length) {
   if (!EchoOnScreen()) return;
   const int before = scrolls_;
-  MoveTo(from);
+  position_ = PlaceOf(from, true);
   std::string text = s.line.substr(from);
   if (old_length > s.line.size()) text.append(old_length - s.line.size(), ' ');
   ScreenWrite(text);
@@ -308,8 +367,9 @@ Bytes Console::EditLine() {
   };
   for (;;) {
     const Key key = NextKey(source);
+    if (SyncSize()) Reanchor(s);
     if (source.ended && !source.pending) {
-      MoveTo(s.line.size());
+      MoveTo(s, s.line.size());
       Flush();
       ending_->ReportFailure(62, kSiteConsoleInput);
     }
@@ -336,7 +396,8 @@ Bytes Console::EditLine() {
         break;
       }
       case KeyCode::kEnter:
-        MoveTo(s.position);
+        MoveTo(s, s.position);
+        KeepInWindow();
         if (output_redirected_) {
           WriteRedirected(s.line);
           output_column_ += static_cast<int>(s.line.size());
@@ -383,7 +444,8 @@ Bytes Console::EditLine() {
         ToggleKeyLine();
         break;
       case KeyCode::kBreak:
-        MoveTo(s.line.size());
+        MoveTo(s, s.line.size());
+        KeepInWindow();
         Flush();
         ending_->ReportBreak();
       case KeyCode::kRefused:
@@ -392,9 +454,10 @@ Bytes Console::EditLine() {
       case KeyCode::kLineFeed:
       case KeyCode::kFunction:
       case KeyCode::kIgnored:
+      case KeyCode::kCursorReport:
         break;
     }
-    MoveTo(s.position);
+    MoveTo(s, s.position);
     Flush();
   }
 }
@@ -406,6 +469,8 @@ void Console::OpenKeyboard() {
 }
 
 Bytes Console::ReadItem(std::string_view prompt) {
+  ClaimTerminal();
+  Settle();
   OpenKeyboard();
   for (;;) {
     WritePlain(prompt);
@@ -433,6 +498,8 @@ Bytes Console::ReadItem(std::string_view prompt) {
 }
 
 Bytes Console::ReadLine(std::string_view prompt) {
+  ClaimTerminal();
+  Settle();
   OpenKeyboard();
   WritePlain(prompt);
   Flush();

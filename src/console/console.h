@@ -49,6 +49,8 @@ class Console {
 
   bool InputRedirected() const { return input_redirected_; }
   bool OutputRedirected() const { return output_redirected_; }
+  /// Both standard handles are the console, and the terminal is the program's now.
+  bool Interactive() const;
 
   /// Makes the text of an item; a test may put a failing one in its place.
   using TextMaker = std::function<Bytes(std::string_view)>;
@@ -58,10 +60,16 @@ class Console {
   struct Source;
 
   // Screen side.
+  // Plain bytes to standard output: it is redirected, or the terminal is another program's.
+  bool Plain() const;
+  void ClaimTerminal();  // waits for the foreground when the terminal is needed
+  bool SyncSize();       // takes a new window size; whether it changed
+  void Settle();         // before an operation draws: the size, and the position after a command
   CellPosition& Position();
   void ScreenNextRow();  // the column stays
   void ScreenLineEnd();
   void ScreenWrite(std::string_view text);
+  void KeepInWindow();
   void ShowCursor();
   void DrawKeyLine();
   void Flush();
@@ -76,8 +84,9 @@ class Console {
   Bytes EditLine();
   platform::Key NextKey(Source& source);
   bool EchoOnScreen() const { return !(input_redirected_ && output_redirected_); }
-  CellPosition PlaceOf(std::size_t index) const;
-  void MoveTo(std::size_t index);
+  CellPosition PlaceOf(std::size_t index, bool wrapped) const;
+  void MoveTo(const EditState& s, std::size_t index);
+  void Reanchor(const EditState& s);
   void Redraw(const EditState& s, std::size_t from, std::size_t old_length);
 
   platform::Machine& machine_;
@@ -87,6 +96,7 @@ class Console {
   int width_ = 80;
   int height_ = 25;
   std::optional<CellPosition> position_;  // asked of the terminal when first needed
+  bool retake_ = false;                   // a command has run: the position is where it left it
   int output_column_ = 1;
   bool key_line_shown_ = false;
   // Where the line being edited starts on the screen; the row goes down as the window scrolls.

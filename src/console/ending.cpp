@@ -161,7 +161,7 @@ void Ending::End(bool failure) {
     auto closer = std::move(close_files_);
     closer();
   }
-  if (failure && !console_.InputRedirected() && !console_.OutputRedirected()) KeyPrompt();
+  if (failure && console_.Interactive()) KeyPrompt();
   machine_.keyboard.Close();
   machine_.host.RestoreBreakChecking();
   machine_.host.Exit(0);

@@ -270,4 +270,8 @@ std::string_view Cp437Glyph(unsigned char byte) {
   return kGlyphs[byte];
 }
 
+char AsciiGlyph(unsigned char byte) {
+  return byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '?';
+}
+
 }  // namespace solfara::platform

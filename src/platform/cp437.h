@@ -7,4 +7,8 @@ namespace solfara::platform {
 /// The UTF-8 text of the screen glyph for one byte; never a control code.
 std::string_view Cp437Glyph(unsigned char byte);
 
+/// The glyph for a terminal whose character set is not UTF-8: printable ASCII as itself,
+/// every other byte one placeholder, so that no byte from 80h on is ever sent.
+char AsciiGlyph(unsigned char byte);
+
 }  // namespace solfara::platform

@@ -134,12 +134,20 @@ Decoded DecodeCsi(std::string_view bytes, bool no_more) {
       }
     } else if (c == ';') {
       ++count;
+    } else if (c == '$' && i > 2) {
+      // rxvt's Shift forms end in '$', which is otherwise an intermediate byte.
+      return Decoded{true, TildeKey(params[0], Modifiers{true, false, false}), i + 1};
     } else if (c >= 0x20 && c < 0x40) {
       // other parameter or intermediate bytes: keep reading to the final byte
     } else if (c >= 0x40 && c <= 0x7E) {
       const std::size_t used = i + 1;
+      // The answer to the cursor question, ESC [ row ; column R, is never a key.
+      if (c == 'R' && count == 1) return Decoded{true, Code(KeyCode::kCursorReport), used};
       const Modifiers m = FromParameter(count >= 1 ? params[1] : 0);
       if (c == '~') return Decoded{true, TildeKey(params[0], m), used};
+      // rxvt marks the modifiers of these keys with the final byte: ^ Ctrl, $ Shift, @ both.
+      if (c == '^') return Decoded{true, TildeKey(params[0], Modifiers{false, false, true}), used};
+      if (c == '@') return Decoded{true, TildeKey(params[0], Modifiers{true, false, true}), used};
       // "ESC [ 1 ; 5 C": the first parameter is 1, the second the modifiers.
       return Decoded{true, CursorKey(static_cast<char>(c), m), used};
     } else {
@@ -254,9 +262,11 @@ Decoded DecodeKey(std::string_view bytes, std::uint8_t erase, bool no_more) {
   const auto second = static_cast<std::uint8_t>(bytes[1]);
   if (second == '[') return DecodeCsi(bytes, no_more);
   if (second == 'O') return DecodeSs3(bytes, no_more);
-  if (IsLetter(second)) return Decoded{true, Code(KeyCode::kRefused), 2};  // Alt+letter
-  if (IsDigit(second)) return Decoded{true, Code(KeyCode::kIgnored), 2};   // Alt+digit
-  return Decoded{true, Code(KeyCode::kEraseLine), 1};
+  if (second == 27) return Decoded{true, Code(KeyCode::kEraseLine), 1};  // Esc, then a new key
+  // Esc and a byte at once is Alt with that key ("meta sends Esc"): Alt with a letter
+  // rings, Alt with any other key (Enter, a blank, a digit, Backspace, ...) does nothing.
+  if (IsLetter(second)) return Decoded{true, Code(KeyCode::kRefused), 2};
+  return Decoded{true, Code(KeyCode::kIgnored), 2};
 }
 
 }  // namespace solfara::platform

@@ -28,13 +28,18 @@ struct CellPosition {
 class Screen {
  public:
   virtual ~Screen() = default;
-  /// Whether there is a screen at all; without one every operation does nothing.
-  virtual bool Present() const = 0;
-  /// Number of columns W.
+  /// Whether the screen is the program's to draw on now: there is a terminal and the program
+  /// is in its foreground; otherwise every operation does nothing.
+  virtual bool Foreground() const = 0;
+  /// Waits, stopped by job control, until the program is in the terminal's foreground; false
+  /// when that cannot come (no terminal at all).
+  virtual bool WaitForeground() = 0;
+  /// Number of columns W, as the window is now.
   virtual int Width() const = 0;
-  /// Number of rows H, at least 2.
+  /// Number of rows H, at least 2, as the window is now.
   virtual int Height() const = 0;
-  /// Where the cursor stands now, asked of the terminal; row 1, column 1 when it does not say.
+  /// Where the cursor stands, asked of the terminal, always on the screen. A terminal that
+  /// does not answer gives row 1, column 1, and drawing then starts where its cursor stands.
   virtual CellPosition ReadCursor() = 0;
   /// Puts the bytes' glyphs on one row from the given cell on; cells past column W are dropped.
   virtual void PutText(CellPosition at, std::string_view text) = 0;
@@ -75,6 +80,7 @@ enum class KeyCode : std::uint8_t {
   kFunction,       // F1 to F12: no use
   kRefused,        // keys that sound the bell: Up, Down, Ctrl+Home, Alt+letter, ...
   kIgnored,        // keys that give no character and do nothing: PgUp, Shift+Tab, ...
+  kCursorReport,   // the terminal's answer to the cursor question: never a key
 };
 
 struct Key {

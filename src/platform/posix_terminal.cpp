@@ -1,6 +1,7 @@
 #include "platform/posix_terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -37,7 +39,8 @@ struct SignalState {
   char take_again[2][64] = {};
   volatile sig_atomic_t take_again_length[2] = {0, 0};
   volatile sig_atomic_t active = 0;
-  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t resizes = 0;       // window changes seen
+  volatile sig_atomic_t continues = 0;     // times the program went on after a stop
   volatile sig_atomic_t stop_handled = 0;  // SIGTSTP was at its default at start
 };
 SignalState g_signal;
@@ -87,6 +90,7 @@ void OnContinue(int /*signal_number*/) {
     ::sigemptyset(&stop.sa_mask);
     ::sigaction(SIGTSTP, &stop, nullptr);
   }
+  g_signal.continues = g_signal.continues + 1;
   // Only a foreground process may take the terminal again.
   if (g_signal.key_fd >= 0 && ::tcgetpgrp(g_signal.key_fd) == ::getpgrp()) {
     if (g_signal.restore_modes && g_signal.raw) {
@@ -102,13 +106,37 @@ void OnContinue(int /*signal_number*/) {
 }
 
 void OnResize(int /*signal_number*/) {
-  g_signal.resized = 1;
+  g_signal.resizes = g_signal.resizes + 1;
 }
 
 void AppendCup(std::string& out, CellPosition at) {
   char buffer[24];
   const int n = std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", at.row, at.column);
   out.append(buffer, static_cast<std::size_t>(n));
+}
+
+// A move by a number of rows or columns: final byte A up, B down, C right, D left.
+void AppendStep(std::string& out, int count, char final_byte) {
+  char buffer[16];
+  const int n = std::snprintf(buffer, sizeof buffer, "\x1b[%d%c", count, final_byte);
+  out.append(buffer, static_cast<std::size_t>(n));
+}
+
+std::string ScrollRegion(int height) {
+  // A scroll region needs two rows; a two-row screen scrolls its one window row by blanking it.
+  return height > 2 ? "\x1b[1;" + std::to_string(height - 1) + "r" : std::string();
+}
+
+bool LocaleIsUtf8() {
+  // LC_ALL, else LC_CTYPE, else LANG; the program's own locale stays "C".
+  const char* before = std::setlocale(LC_CTYPE, nullptr);
+  const std::string kept = before != nullptr ? before : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+  }
+  std::setlocale(LC_CTYPE, kept.c_str());
+  return utf8;
 }
 
 // The answer to ESC [ 6 n: ESC [ row ; column R. Bytes around it are keys typed ahead.
@@ -146,14 +174,9 @@ PosixTerminal::PosixTerminal() {
   if (!in_tty || !out_tty) tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   screen_fd_ = out_tty ? 1 : tty_fd_;
   key_fd_ = in_tty ? 0 : tty_fd_;
-  if (screen_fd_ >= 0) {
-    winsize size{};
-    if (::ioctl(screen_fd_, TIOCGWINSZ, &size) == 0) {
-      if (size.ws_col > 0) width_ = size.ws_col;
-      if (size.ws_row > 0) height_ = size.ws_row;
-    }
-    height_ = std::max(height_, 2);
-  }
+  utf8_ = LocaleIsUtf8();
+  seen_resizes_ = -1;
+  UpdateSize();
   if (key_fd_ >= 0 && ::tcgetattr(key_fd_, &saved_modes_) == 0) {
     have_saved_modes_ = true;
     erase_ = saved_modes_.c_cc[VERASE];
@@ -171,6 +194,8 @@ PosixTerminal::PosixTerminal() {
   g_signal.raw_modes = raw_modes_;
   g_signal.restore_modes = have_saved_modes_ ? 1 : 0;
   if (Present() || key_fd_ >= 0) {
+    // Every end by a signal gives the terminal back first; a signal ignored at start (nohup)
+    // is left ignored.
     for (const int s : EndingSignals()) HandleOverDefault(s, OnEndSignal);
     g_signal.stop_handled = DefaultAtStart(SIGTSTP) ? 1 : 0;
     HandleOverDefault(SIGTSTP, OnStop);
@@ -184,17 +209,67 @@ PosixTerminal::~PosixTerminal() {
   if (tty_fd_ >= 0) ::close(tty_fd_);
 }
 
+bool PosixTerminal::Foreground() const {
+  return Present() && ::tcgetpgrp(screen_fd_) == ::getpgrp();
+}
+
+bool PosixTerminal::WaitForeground() {
+  while (Present() && !Foreground()) {
+    // Job control stops a background program that needs its terminal, as it would stop one
+    // that wrote to it; "fg" lets it go on. A stop that does not come (an orphaned group,
+    // SIGTTOU ignored) leaves the program without a screen.
+    const sig_atomic_t before = g_signal.continues;
+    ::kill(0, SIGTTOU);
+    if (g_signal.continues == before) return false;
+  }
+  return Present();
+}
+
+void PosixTerminal::UpdateSize() const {
+  const int resizes = g_signal.resizes;
+  if (resizes == seen_resizes_) return;
+  seen_resizes_ = resizes;
+  winsize size{};
+  if (Present() && ::ioctl(screen_fd_, TIOCGWINSZ, &size) == 0) {
+    if (size.ws_col > 0) width_ = size.ws_col;
+    if (size.ws_row > 0) height_ = size.ws_row;
+  }
+  height_ = std::max(height_, 2);
+}
+
+int PosixTerminal::Width() const {
+  UpdateSize();
+  return width_;
+}
+
+int PosixTerminal::Height() const {
+  UpdateSize();
+  return height_;
+}
+
+std::string PosixTerminal::GiveBack() const {
+  if (!owned_) return {};
+  // Resetting the scroll region homes the cursor: a known position is set again, an unknown
+  // one is saved and restored around it.
+  std::string back = relative_ || !cursor_ ? "\x1b"
+                                             "7\x1b[r\x1b"
+                                             "8"
+                                           : "\x1b[r";
+  if (!relative_ && cursor_) AppendCup(back, *cursor_);
+  back += "\x1b[?7h\x1b[?25h";
+  return back;
+}
+
 void PosixTerminal::UpdateSignalState() {
-  std::string back;
+  const std::string back = GiveBack();
   std::string again;
   if (owned_) {
-    back = "\x1b[r\x1b[?7h";
-    again = "\x1b[1;" + std::to_string(height_ - 1) + "r\x1b[?7l";
-    if (cursor_) {
-      AppendCup(back, *cursor_);
-      AppendCup(again, *cursor_);
-    }
-    back += "\x1b[?25h";
+    again =
+        "\x1b"
+        "7" +
+        ScrollRegion(height_) +
+        "\x1b"
+        "8\x1b[?7l";
   }
   if (back.size() > sizeof g_signal.give_back[0] || again.size() > sizeof g_signal.take_again[0]) {
     return;
@@ -208,71 +283,112 @@ void PosixTerminal::UpdateSignalState() {
 }
 
 void PosixTerminal::Own() {
-  if (!Present()) return;
-  if (owned_ && g_signal.resized) {
-    owned_ = false;  // a resize may have reset the scroll region: set ours again
-  }
-  g_signal.resized = 0;
+  UpdateSize();
+  // A resize may have reset the scroll region, and the window has a new last row.
+  if (owned_ && region_resizes_ != seen_resizes_) owned_ = false;
   if (owned_) return;
-  // A scroll region needs two rows; a two-row screen scrolls its one window row by blanking it.
-  if (height_ > 2) out_ += "\x1b[1;" + std::to_string(height_ - 1) + "r";
+  region_resizes_ = seen_resizes_;
+  const std::string region = ScrollRegion(height_);
+  if (relative_) {
+    out_ +=
+        "\x1b"
+        "7" +
+        region +
+        "\x1b"
+        "8";  // the cursor stays where it stood
+  } else {
+    out_ += region;
+    cursor_.reset();  // setting the scroll region homes the cursor
+  }
   out_ += "\x1b[?7l";
   owned_ = true;
-  cursor_.reset();  // setting the scroll region homes the cursor
 }
 
 void PosixTerminal::Move(CellPosition to) {
+  // No sequence addresses a cell off the screen.
+  to.row = std::clamp(to.row, 1, height_);
+  to.column = std::clamp(to.column, 1, width_);
   if (cursor_ && *cursor_ == to) return;
-  AppendCup(out_, to);
+  if (relative_ && cursor_) {
+    const int rows = to.row - cursor_->row;
+    if (rows > 0) AppendStep(out_, rows, 'B');
+    if (rows < 0) AppendStep(out_, -rows, 'A');
+    out_ += '\r';
+    if (to.column > 1) AppendStep(out_, to.column - 1, 'C');
+  } else {
+    AppendCup(out_, to);
+  }
   cursor_ = to;
 }
 
 CellPosition PosixTerminal::ReadCursor() {
+  UpdateSize();
   if (owned_ && cursor_) return *cursor_;
-  if (!Present() || key_fd_ < 0 || !answers_reports_) return CellPosition{1, 1};
+  CellPosition at{1, 1};
+  if (!Foreground() || key_fd_ < 0 || !answers_reports_) {
+    relative_ = true;
+    cursor_ = at;
+    return at;
+  }
   Flush();
   const bool was_raw = raw_;
   SetRaw(true);
   WriteAll(screen_fd_, "\x1b[6n", 4);
-  CellPosition at{1, 1};
+  // Bytes typed before the answer stay, in order, as the next keys; nothing after it is read.
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs);
-  for (;;) {
-    if (TakeCursorReport(keys_, at)) break;
+  bool answered = false;
+  while (!(answered = TakeCursorReport(keys_, at))) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
-    if (left <= 0 || !ReadMore(static_cast<int>(left))) {
-      answers_reports_ = false;  // a terminal that did not answer once is not asked again
-      break;
-    }
+    if (left <= 0 || !ReadByte(static_cast<int>(left))) break;
   }
   if (!was_raw) SetRaw(false);
+  if (!answered) {
+    answers_reports_ = false;  // a terminal that did not answer once is not asked again
+    relative_ = true;
+    cursor_ = at;
+    return at;
+  }
   at.row = std::clamp(at.row, 1, height_);
   at.column = std::clamp(at.column, 1, width_);
+  relative_ = false;
   if (owned_) cursor_ = at;
   return at;
 }
 
 void PosixTerminal::PutText(CellPosition at, std::string_view text) {
-  if (!Present() || at.row < 1 || at.row > height_ || at.column < 1 || at.column > width_) return;
+  UpdateSize();
+  if (!Foreground() || at.row < 1 || at.row > height_ || at.column < 1 || at.column > width_) {
+    return;
+  }
   Own();
   Move(at);
   const std::size_t n = std::min(text.size(), static_cast<std::size_t>(width_ - at.column + 1));
-  for (std::size_t i = 0; i < n; ++i) out_ += Cp437Glyph(static_cast<unsigned char>(text[i]));
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (utf8_) {
+      out_ += Cp437Glyph(byte);
+    } else {
+      out_ += AsciiGlyph(byte);
+    }
+  }
   // With auto-wrap off the cursor stops in the last column.
   cursor_ = CellPosition{at.row, std::min(at.column + static_cast<int>(n), width_)};
 }
 
 void PosixTerminal::BlankRow(int row) {
-  if (!Present() || row < 1 || row > height_) return;
+  UpdateSize();
+  if (!Foreground() || row < 1 || row > height_) return;
   Own();
   Move({row, 1});
   out_ += "\x1b[2K";
 }
 
 void PosixTerminal::ScrollWindow() {
-  if (!Present()) return;
+  if (!Foreground()) return;
+  UpdateSize();
   if (height_ <= 2) {
     BlankRow(1);
     return;
@@ -284,37 +400,39 @@ void PosixTerminal::ScrollWindow() {
 }
 
 void PosixTerminal::MoveCursor(CellPosition to) {
-  if (!Present()) return;
+  if (!Foreground()) return;
+  UpdateSize();
   Own();
   Move(to);
 }
 
 void PosixTerminal::Bell() {
-  if (Present()) out_ += '\a';
+  if (Foreground()) out_ += '\a';
 }
 
 void PosixTerminal::Flush() {
-  if (!out_.empty() && screen_fd_ >= 0) WriteAll(screen_fd_, out_.data(), out_.size());
+  // In the background the terminal is another program's: nothing is sent.
+  if (!out_.empty() && Foreground()) WriteAll(screen_fd_, out_.data(), out_.size());
   out_.clear();
   UpdateSignalState();
 }
 
 void PosixTerminal::HandOver() {
   Flush();
-  if (owned_) {
-    std::string back = "\x1b[r\x1b[?7h";
-    if (cursor_) AppendCup(back, *cursor_);
-    back += "\x1b[?25h";
+  if (owned_ && Foreground()) {
+    const std::string back = GiveBack();
     WriteAll(screen_fd_, back.data(), back.size());
-    owned_ = false;
   }
+  owned_ = false;
   cursor_.reset();
+  relative_ = false;
   UpdateSignalState();
 }
 
 void PosixTerminal::Retake() {
   owned_ = false;
   cursor_.reset();
+  relative_ = false;
 }
 
 void PosixTerminal::Restore() {
@@ -325,8 +443,20 @@ void PosixTerminal::Restore() {
 
 void PosixTerminal::SetRaw(bool raw) {
   if (!have_saved_modes_ || raw == raw_) return;
-  // A handler restores the saved modes whenever they may not be in force.
-  if (raw) g_signal.raw = 1;
+  // From the background the modes are not ours to change: a stop gave them back already.
+  if (!Foreground()) {
+    if (!raw) {
+      raw_ = false;
+      g_signal.raw = 0;
+    }
+    return;
+  }
+  if (raw) {
+    // Whole lines typed ahead in the normal mode were cooked: their LF was an Enter.
+    int waiting = 0;
+    cooked_left_ = ::ioctl(key_fd_, FIONREAD, &waiting) == 0 ? waiting : 0;
+    g_signal.raw = 1;  // a handler restores the saved modes whenever they may not be in force
+  }
   ::tcsetattr(key_fd_, TCSADRAIN, raw ? &raw_modes_ : &saved_modes_);
   raw_ = raw;
   if (!raw) g_signal.raw = 0;
@@ -340,7 +470,8 @@ void PosixTerminal::Close() {
   SetRaw(false);
 }
 
-bool PosixTerminal::ReadMore(int timeout_ms) {
+// Reads one byte: what is not needed stays in the terminal for the next program.
+bool PosixTerminal::ReadByte(int timeout_ms) {
   if (key_fd_ < 0) return false;
   pollfd p{key_fd_, POLLIN, 0};
   for (;;) {
@@ -349,21 +480,30 @@ bool PosixTerminal::ReadMore(int timeout_ms) {
     if (ready <= 0) return false;
     break;
   }
-  char buffer[256];
+  unsigned char byte = 0;
   for (;;) {
-    const ssize_t n = ::read(key_fd_, buffer, sizeof buffer);
+    const ssize_t n = ::read(key_fd_, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    keys_.append(buffer, static_cast<std::size_t>(n));
-    return true;
+    break;
   }
+  if (cooked_left_ > 0) {
+    --cooked_left_;
+    if (byte == '\n' && (saved_modes_.c_iflag & ICRNL) != 0) byte = '\r';
+  }
+  keys_ += static_cast<char>(byte);
+  return true;
 }
 
 std::optional<Key> PosixTerminal::TakeKey(bool no_more) {
-  const Decoded d = DecodeKey(keys_, erase_, no_more);
-  if (!d.complete) return std::nullopt;
-  keys_.erase(0, d.consumed);
-  return d.key;
+  for (;;) {
+    const Decoded d = DecodeKey(keys_, erase_, no_more);
+    if (!d.complete) return std::nullopt;
+    keys_.erase(0, d.consumed);
+    // A late answer to the cursor question is dropped wherever it arrives.
+    if (d.key.code == KeyCode::kCursorReport) continue;
+    return d.key;
+  }
 }
 
 Key PosixTerminal::ReadKey() {
@@ -371,26 +511,28 @@ Key PosixTerminal::ReadKey() {
   for (;;) {
     if (std::optional<Key> key = TakeKey(false)) return *key;
     const bool partial = !keys_.empty();
-    if (!ReadMore(partial ? kEscTimeoutMs : -1)) {
+    if (!ReadByte(partial ? kEscTimeoutMs : -1)) {
       if (partial) {
         if (std::optional<Key> key = TakeKey(true)) return *key;
+        continue;
       }
       // The terminal is gone: nothing more can be typed, so the line is broken off.
-      if (!partial) return Key{KeyCode::kBreak, 0};
+      return Key{KeyCode::kBreak, 0};
     }
   }
 }
 
 std::optional<Key> PosixTerminal::PollKey() {
-  if (std::optional<Key> key = TakeKey(false)) return key;
-  if (!keys_.empty()) return std::nullopt;
-  if (!ReadMore(0)) return std::nullopt;
-  return TakeKey(false);
+  for (;;) {
+    if (std::optional<Key> key = TakeKey(false)) return key;
+    if (!ReadByte(0)) return std::nullopt;
+  }
 }
 
 void PosixTerminal::Discard() {
   keys_.clear();
-  if (key_fd_ >= 0) ::tcflush(key_fd_, TCIFLUSH);
+  cooked_left_ = 0;
+  if (key_fd_ >= 0 && Foreground()) ::tcflush(key_fd_, TCIFLUSH);
 }
 
 }  // namespace solfara::platform

@@ -18,9 +18,10 @@ class PosixTerminal final : public Screen, public Keyboard {
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
   // Screen
-  bool Present() const override { return screen_fd_ >= 0; }
-  int Width() const override { return width_; }
-  int Height() const override { return height_; }
+  bool Foreground() const override;
+  bool WaitForeground() override;
+  int Width() const override;
+  int Height() const override;
   CellPosition ReadCursor() override;
   void PutText(CellPosition at, std::string_view text) override;
   void BlankRow(int row) override;
@@ -42,24 +43,34 @@ class PosixTerminal final : public Screen, public Keyboard {
   void Restore();
 
  private:
+  bool Present() const { return screen_fd_ >= 0; }
+  void UpdateSize() const;
   void Own();
   void Move(CellPosition to);
   void SetRaw(bool raw);
-  bool ReadMore(int timeout_ms);
+  bool ReadByte(int timeout_ms);
   std::optional<Key> TakeKey(bool no_more);
+  std::string GiveBack() const;
   void UpdateSignalState();
 
   int tty_fd_ = -1;     // /dev/tty, opened when a standard handle is not the terminal
   int screen_fd_ = -1;  // where the screen is drawn
   int key_fd_ = -1;     // where keys come from
-  int width_ = 80;
-  int height_ = 25;
+  mutable int width_ = 80;
+  mutable int height_ = 25;
+  mutable int seen_resizes_ = 0;  // window changes taken into width_ and height_
+  int region_resizes_ = 0;        // window changes when the scroll region was last set
+  bool utf8_ = true;              // the locale's character set is UTF-8
   bool have_saved_modes_ = false;
   termios saved_modes_{};
   termios raw_modes_{};
   bool raw_ = false;
-  bool owned_ = false;  // scroll region and auto-wrap are ours
+  int cooked_left_ = 0;  // bytes typed ahead in the normal mode, not yet read
+  bool owned_ = false;   // scroll region and auto-wrap are ours
+  // Where the terminal's cursor is. Relative: the terminal never told, so the position counts
+  // from wherever its cursor stood, and the cursor only ever moves relative to it.
   std::optional<CellPosition> cursor_;
+  bool relative_ = false;
   std::string out_;
   std::string keys_;  // bytes read from the terminal and not yet taken as keys
   unsigned char erase_ = 127;

@@ -115,46 +115,62 @@ TEST(PlaybackEndToEnd, AnInterpreterThatCannotStartIsReportedAfterTheTerminalIsT
   EXPECT_TRUE(term.InNormalState());
 }
 
-TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEnd) {
-  TempDir dir;
-  WriteScript(dir, "player", "printf 'one\\ntwo\\nthree'\n");
-  dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"A"}));
-  PtyTerminal term(10, 40);
-  term.Show("\x1b[8;1H");
-  RunOptions options;
-  options.args = {"-L"};
-  options.directory = dir.path();
-  term.Start(options);
-  ASSERT_TRUE(term.WaitExit().has_value());
-  // The player ended on row 10; then the window (rows 1 to 9) scrolled once.
-  EXPECT_EQ(term.Row(10), "three");
-  EXPECT_EQ(term.Row(9), "");
-  EXPECT_EQ(term.Row(8), "two");
-  EXPECT_EQ(term.Row(7), "one");
-  EXPECT_EQ(term.CursorRow(), 9);
-  EXPECT_EQ(term.CursorColumn(), 1);
-  EXPECT_TRUE(term.InNormalState());
-}
-
-TEST(PlaybackEndToEnd, ATerminalThatNeverAnswersIsAskedForTheCursorOnlyOnce) {
-  TempDir dir;
-  dir.Write("SOLFARA.CFG", ConfigBytes("true", {"1", "2", "3", "4", "5"}));
-  PtyTerminal term(24, 80);
-  RunOptions options;
-  options.args = {"-L"};
-  options.directory = dir.path();
-  options.answer_cursor_reports = false;
-  term.Start(options);
-  const std::optional<int> status = term.WaitExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(ExitedWithZero(*status));
+std::size_t Questions(const PtyTerminal& term) {
   std::size_t questions = 0;
   for (std::size_t at = term.Output().find("\x1b[6n"); at != std::string::npos;
        at = term.Output().find("\x1b[6n", at + 1)) {
     ++questions;
   }
-  EXPECT_EQ(questions, 1U);
+  return questions;
+}
+
+TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEndBeforeAReport) {
+  TempDir dir;
+  WriteScript(dir, "player", "printf 'one\\ntwo\\nthree'\n");
+  dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"A", "B"}));
+  PtyTerminal term(10, 40);
+  term.Show("\x1b[8;1H");
+  RunOptions options;
+  options.args = {"-L"};
+  options.directory = dir.path();
+  // Reading entry 2, after the first play, meets a disk error.
+  options.wrapper = {"strace", "-qq",           "-o", "/dev/null",
+                     "-e",     "trace=pread64", "-e", "inject=pread64:error=EIO:when=3"};
+  term.Start(options);
+  ASSERT_TRUE(term.WaitForText("Hit any key"));
+  ASSERT_TRUE(term.PressUntilExit("x").has_value());
+  // The player ended on row 10; before the report the window (rows 1 to 9) scrolled once.
+  // Then the report: its own line end, an empty row, its text, the key prompt.
+  EXPECT_EQ(term.Row(10), "three");
+  EXPECT_EQ(term.Row(2), "one");
+  EXPECT_EQ(term.Row(3), "two");
+  EXPECT_EQ(term.Row(4), "");
+  EXPECT_EQ(term.Row(5), "Device I/O error in module SOLFARA  at a");
+  EXPECT_EQ(Questions(term), 1U);
   EXPECT_TRUE(term.InNormalState());
+}
+
+TEST(PlaybackEndToEnd, ListPlayThatPrintsNothingAsksNothingAndLeavesTheCursorToThePlayers) {
+  for (const bool answers : {true, false}) {
+    TempDir dir;
+    WriteScript(dir, "player", "printf \"$1 \"\n");
+    dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1", "2", "3", "4", "5"}));
+    PtyTerminal term(24, 80);
+    term.Show("\x1b[24;1H$ ");
+    RunOptions options;
+    options.args = {"-L"};
+    options.directory = dir.path();
+    options.answer_cursor_reports = answers;
+    term.Start(options);
+    const std::optional<int> status = term.WaitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(ExitedWithZero(*status));
+    EXPECT_EQ(Questions(term), 0U);
+    EXPECT_EQ(term.Row(24), "$ 1 2 3 4 5");
+    EXPECT_EQ(term.CursorRow(), 24);
+    EXPECT_EQ(term.CursorColumn(), 13);
+    EXPECT_EQ(term.Output(), "1 2 3 4 5 ") << "nothing of the program's own reached the terminal";
+  }
 }
 
 TEST(PlaybackEndToEnd, ThePlayerGetsTheTerminalInItsNormalMode) {

@@ -16,13 +16,23 @@ constexpr std::uint32_t kFarOffset = 1U << 26;
 FakeScreen::FakeScreen(int width, int height)
     : width_(width), height_(height), cells_(height, std::string(width, ' ')) {}
 
+bool FakeScreen::WaitForeground() {
+  ++foreground_waits;
+  if (present) foreground = true;
+  return present;
+}
+
 CellPosition FakeScreen::ReadCursor() {
   ++cursor_reads;
-  return present ? cursor : CellPosition{1, 1};
+  return Foreground() ? cursor : CellPosition{1, 1};
 }
 
 void FakeScreen::PutText(CellPosition at, std::string_view text) {
-  if (!present || at.row < 1 || at.row > height_ || at.column < 1) return;
+  if (!Foreground()) return;
+  if (at.row < 1 || at.row > height_ || at.column < 1 || at.column > width_) {
+    ++outside;
+    return;
+  }
   if (at.row == height_) last_row_written = true;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const int column = at.column + static_cast<int>(i);
@@ -32,19 +42,25 @@ void FakeScreen::PutText(CellPosition at, std::string_view text) {
 }
 
 void FakeScreen::BlankRow(int row) {
-  if (!present || row < 1 || row > height_) return;
+  if (!Foreground()) return;
+  if (row < 1 || row > height_) {
+    ++outside;
+    return;
+  }
   cells_[row - 1].assign(width_, ' ');
 }
 
 void FakeScreen::ScrollWindow() {
-  if (!present) return;
+  if (!Foreground()) return;
   ++scrolls;
   for (int row = 1; row < height_ - 1; ++row) cells_[row - 1] = cells_[row];
   cells_[height_ - 2].assign(width_, ' ');
 }
 
 void FakeScreen::MoveCursor(CellPosition to) {
-  if (present) cursor = to;
+  if (!Foreground()) return;
+  if (to.row < 1 || to.row > height_ || to.column < 1 || to.column > width_) ++outside;
+  cursor = to;
 }
 
 void FakeScreen::HandOver() {

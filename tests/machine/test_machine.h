@@ -34,7 +34,8 @@ struct MachineStarved {};
 class FakeScreen final : public platform::Screen {
  public:
   FakeScreen(int width, int height);
-  bool Present() const override { return present; }
+  bool Foreground() const override { return present && foreground; }
+  bool WaitForeground() override;
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   CellPosition ReadCursor() override;
@@ -54,7 +55,10 @@ class FakeScreen final : public platform::Screen {
   /// Fills the screen with a character, so that blanking shows.
   void Fill(char c);
 
-  bool present = true;
+  bool present = true;     // there is a terminal
+  bool foreground = true;  // the program is in its foreground; a wait makes it so ("fg")
+  int foreground_waits = 0;
+  int outside = 0;  // requests that address a cell off the screen
   CellPosition cursor{1, 1};
   bool cursor_visible = true;
   bool handed_over = false;

@@ -96,7 +96,19 @@ const Case kCases[] = {
      "\x1b"
      "5",
      C(KeyCode::kIgnored), 2},
-    {"Esc then a blank", "\x1b ", C(KeyCode::kEraseLine), 1},
+    {"Alt+Enter is ignored", "\x1b\r", C(KeyCode::kIgnored), 2},
+    {"Alt+Space is ignored", "\x1b ", C(KeyCode::kIgnored), 2},
+    {"Alt+. is ignored", "\x1b.", C(KeyCode::kIgnored), 2},
+    {"Alt+Backspace is ignored", "\x1b\x7f", C(KeyCode::kIgnored), 2},
+    {"Esc then Esc: the first is the Esc key", "\x1b\x1b", C(KeyCode::kEraseLine), 1},
+    // rxvt's modified keys.
+    {"rxvt Ctrl+End", "\x1b[8^", C(KeyCode::kDeleteToEnd), 4},
+    {"rxvt Ctrl+Home rings", "\x1b[7^", C(KeyCode::kRefused), 4},
+    {"rxvt Ctrl+PgDn rings", "\x1b[6^", C(KeyCode::kRefused), 4},
+    {"rxvt Shift+End is End", "\x1b[8$", C(KeyCode::kEnd), 4},
+    {"rxvt Ctrl+F1 rings", "\x1b[11^", C(KeyCode::kRefused), 5},
+    // The answer to the cursor question.
+    {"cursor report", "\x1b[24;80R", C(KeyCode::kCursorReport), 8},
     {"a sequence then more keys", "\x1b[Cab", C(KeyCode::kRight), 3},
 };
 

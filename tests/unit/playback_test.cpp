@@ -119,24 +119,43 @@ TEST_F(RunCommandTest, TheScreenIsHandedOverAndTheCursorTakenBackFromTheCommand)
   EXPECT_EQ(m_.screen.Text(5), "      z");
 }
 
-TEST_F(RunCommandTest, ACommandLeavingTheCursorOnRowHIsFollowedByALineEnd) {
+TEST_F(RunCommandTest, ACommandLeavingTheCursorOnRowHIsFollowedByALineEndBeforeTheNextOutput) {
   m_.screen.Fill('#');
   m_.processes.on_run = [&](const FakeProcesses::Command&) { m_.screen.cursor = {25, 12}; };
   EXPECT_EQ(Run("x"), "");
-  EXPECT_EQ(m_.screen.scrolls, 1);
-  EXPECT_EQ(m_.screen.cursor, (CellPosition{24, 1}));
-  EXPECT_EQ(m_.screen.Row(25), std::string(80, '#'));
+  // Nothing is asked or moved until something is drawn.
+  EXPECT_EQ(m_.screen.cursor_reads, 0);
+  EXPECT_EQ(m_.screen.scrolls, 0);
+  EXPECT_EQ(m_.screen.cursor, (CellPosition{25, 12}));
   console_.PrintText("next");
+  EXPECT_EQ(m_.screen.cursor_reads, 1);
+  EXPECT_EQ(m_.screen.scrolls, 1);
+  EXPECT_EQ(m_.screen.Row(25), std::string(80, '#'));
   EXPECT_EQ(m_.screen.Text(24), "next");
 }
 
-TEST_F(RunCommandTest, WithRedirectedOutputThatLineEndGoesToTheOutput) {
+TEST_F(RunCommandTest, WithRedirectedOutputThatLineEndGoesToTheOutputBeforeTheNextOutput) {
   m_.RedirectOutput();
   console_.Start();
   m_.processes.on_run = [&](const FakeProcesses::Command&) { m_.screen.cursor = {25, 1}; };
   EXPECT_EQ(Run("x"), "");
-  EXPECT_EQ(m_.handles.output, "\r\n");
+  EXPECT_EQ(m_.handles.output, "");
+  console_.PrintLine("next");
+  EXPECT_EQ(m_.handles.output, "\r\nnext\r\n");
   EXPECT_EQ(m_.screen.scrolls, 0);
+}
+
+TEST_F(RunCommandTest, CommandsInARowAskNothingAndMoveNothing) {
+  int moved = 0;
+  m_.processes.on_run = [&](const FakeProcesses::Command&) {
+    if (m_.screen.cursor != (CellPosition{9, 9})) ++moved;
+    m_.screen.cursor = {9, 9};  // where each command leaves it
+  };
+  m_.screen.cursor = {9, 9};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Run("x"), "");
+  EXPECT_EQ(m_.screen.cursor_reads, 0);
+  EXPECT_EQ(moved, 0);  // never to a guessed position
+  EXPECT_EQ(m_.keyboard.mode_changes, 0);
 }
 
 class PlayTest : public ::testing::Test {
