@@ -333,10 +333,17 @@ void Console::MoveTo(const EditState& s, std::size_t index) {
   position_ = PlaceOf(index, index == s.line.size());
 }
 
-// After a resize mid-line the line is drawn again from where the terminal put the cursor.
+// After a resize mid-line the line is drawn again from where the terminal put the cursor,
+// which stands on the cell of the edit position.
 void Console::Reanchor(const EditState& s) {
   if (!EchoOnScreen()) return;
-  const CellPosition at = Position();  // the cell of the edit position
+  CellPosition at = machine_.screen.ReadCursor();
+  if (at.row == height_) {
+    // The terminal moved the line onto the last row: everything goes up one, the line too.
+    machine_.screen.ScrollScreen();
+    at.row = height_ - 1;
+  }
+  position_ = at;
   line_column_ = std::min(line_column_, width_);
   line_row_ = at.row - (line_column_ - 1 + static_cast<int>(s.position)) / width_;
   Redraw(s, 0, s.line.size());

@@ -47,6 +47,8 @@ class Screen {
   virtual void BlankRow(int row) = 0;
   /// Scrolls rows 1 to H - 1 up by one; the top row is lost, row H - 1 becomes blank.
   virtual void ScrollWindow() = 0;
+  /// Scrolls every row up by one, row H too, which becomes blank.
+  virtual void ScrollScreen() = 0;
   /// Moves the visible cursor.
   virtual void MoveCursor(CellPosition to) = 0;
   /// Sounds the bell.

@@ -323,7 +323,8 @@ void PosixTerminal::Move(CellPosition to) {
 
 CellPosition PosixTerminal::ReadCursor() {
   UpdateSize();
-  if (owned_ && cursor_) return *cursor_;
+  // Known unless the window changed since: the terminal may have moved its cursor then.
+  if (owned_ && cursor_ && region_resizes_ == seen_resizes_) return *cursor_;
   CellPosition at{1, 1};
   if (!Foreground() || key_fd_ < 0 || !answers_reports_) {
     relative_ = true;
@@ -397,6 +398,19 @@ void PosixTerminal::ScrollWindow() {
   Move({height_ - 1, 1});
   out_ += '\n';  // a line feed on the bottom margin scrolls the region only
   cursor_ = CellPosition{height_ - 1, 1};
+}
+
+void PosixTerminal::ScrollScreen() {
+  if (!Foreground()) return;
+  UpdateSize();
+  Own();
+  // Without the scroll region for a moment, a line feed on the last row scrolls them all.
+  out_ += "\x1b[r";
+  cursor_.reset();
+  relative_ = false;
+  Move({height_, 1});
+  out_ += '\n' + ScrollRegion(height_);
+  cursor_.reset();  // setting the scroll region homes the cursor
 }
 
 void PosixTerminal::MoveCursor(CellPosition to) {

@@ -26,6 +26,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   void PutText(CellPosition at, std::string_view text) override;
   void BlankRow(int row) override;
   void ScrollWindow() override;
+  void ScrollScreen() override;
   void MoveCursor(CellPosition to) override;
   void Bell() override;
   void Flush() override;

@@ -107,9 +107,12 @@ std::string ProgramFor(const RunOptions& options) {
       _exit(125);
     }
   }
-  std::vector<std::string> argv = options.wrapper;
-  argv.push_back(program);
-  for (const std::string& a : options.args) argv.push_back(a);
+  std::vector<std::string> argv = options.command;
+  if (argv.empty()) {
+    argv = options.wrapper;
+    argv.push_back(program);
+    for (const std::string& a : options.args) argv.push_back(a);
+  }
   std::vector<std::string> env = Environment(options);
   ::signal(SIGPIPE, SIG_DFL);
   ::execvpe(argv[0].c_str(), Pointers(argv).data(), Pointers(env).data());
@@ -303,6 +306,47 @@ void PtyTerminal::Resize(int rows, int columns) {
 
 void PtyTerminal::Signal(int signal_number) {
   ::kill(child_, signal_number);
+}
+
+void PtyTerminal::Hangup() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
+std::optional<pid_t> PtyTerminal::FindProgram() const {
+  const std::string program = std::filesystem::canonical(ProgramPath()).string();
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
+    if (error || exe.string() != program) continue;
+    // Field 6 of stat is the session; the terminal's first process leads it.
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string state;
+    long ppid = 0;
+    long group = 0;
+    long session = 0;
+    fields >> state >> ppid >> group >> session;
+    if (session == child_) return static_cast<pid_t>(std::stol(name));
+  }
+  return std::nullopt;
+}
+
+bool PtyTerminal::WaitForKeyRead(std::chrono::milliseconds deadline) {
+  return WaitFor(
+      [&] {
+        const std::optional<pid_t> pid = FindProgram();
+        if (!pid || (Modes().c_lflag & ICANON) != 0) return false;
+        std::ifstream wchan("/proc/" + std::to_string(*pid) + "/wchan");
+        std::string where;
+        wchan >> where;
+        return where.find("poll") != std::string::npos;
+      },
+      deadline);
 }
 
 std::string PtyTerminal::Row(int row) const {

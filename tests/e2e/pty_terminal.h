@@ -30,6 +30,7 @@ struct RunOptions {
   std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
   std::vector<int> closed;                 // standard handles the program starts without
   std::vector<std::string> wrapper;        // runs the program through this (strace, a shell)
+  std::vector<std::string> command;        // runs this instead of the program (a shell)
 };
 
 /// Changes the current directory, step by step when the path is longer than a path may be.
@@ -67,6 +68,12 @@ class PtyTerminal {
   void Resize(int rows, int columns);
   /// Sends a signal to the program.
   void Signal(int signal_number);
+  /// Closes the terminal, as closing its window would: its session gets SIGHUP.
+  void Hangup();
+  /// The process of the terminal's session started from the program's file, if one runs.
+  std::optional<pid_t> FindProgram() const;
+  /// Waits until that process waits for a key with the terminal in raw mode.
+  bool WaitForKeyRead(std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
   std::string Row(int row) const;  // 1-based, trailing blanks removed
   std::string Screen() const;      // every row, joined by newlines

@@ -57,6 +57,13 @@ void FakeScreen::ScrollWindow() {
   cells_[height_ - 2].assign(width_, ' ');
 }
 
+void FakeScreen::ScrollScreen() {
+  if (!Foreground()) return;
+  ++scrolls;
+  for (int row = 1; row < height_; ++row) cells_[row - 1] = cells_[row];
+  cells_[height_ - 1].assign(width_, ' ');
+}
+
 void FakeScreen::MoveCursor(CellPosition to) {
   if (!Foreground()) return;
   if (to.row < 1 || to.row > height_ || to.column < 1 || to.column > width_) ++outside;

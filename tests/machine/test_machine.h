@@ -42,6 +42,7 @@ class FakeScreen final : public platform::Screen {
   void PutText(CellPosition at, std::string_view text) override;
   void BlankRow(int row) override;
   void ScrollWindow() override;
+  void ScrollScreen() override;
   void MoveCursor(CellPosition to) override;
   void Bell() override { ++bells; }
   void Flush() override {}
