@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
+#include "config_bytes.h"
 #include "console/console.h"
 #include "console/ending.h"
 #include "test_machine.h"
@@ -186,6 +187,61 @@ TEST_F(ConsoleOutputTest, NoScreenAtAllStillPrintsToRedirectedOutput) {
   m_.RedirectOutput();
   m_.Run("x");
   EXPECT_NE(m_.handles.output.find("COMMAND LINE OPTIONS"), std::string::npos);
+}
+
+TEST(BackgroundTest, InTheBackgroundOutputGoesToStandardOutputAsPlainBytesWithoutAPrompt) {
+  TestMachine m;
+  m.screen.foreground = false;  // solfara -R &
+  m.screen.Fill('#');
+  m.files.files[TestMachine::kConfigPath].bytes = ConfigBytes("play", {});
+  m.Run("-R");  // nothing configured: the bell and the message
+  EXPECT_EQ(m.handles.output, "\aPROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE\r\n");
+  EXPECT_EQ(m.screen.Text(1), std::string(80, '#'));
+  EXPECT_EQ(m.screen.cursor_reads, 0);
+  EXPECT_EQ(m.screen.bells, 0);
+
+  TestMachine failing;
+  failing.screen.foreground = false;
+  failing.files.Arm(FileOp::kOpen, TestMachine::kConfigPath,
+                    FileStatus{FileError::kSharingViolation, {}});
+  failing.files.files[TestMachine::kConfigPath];
+  failing.Run("-L");
+  EXPECT_EQ(failing.handles.output,
+            "\r\nPermission denied in module SOLFARA  at address 1000:0262\r\n");
+  EXPECT_EQ(failing.keyboard.discards, 0);  // no key prompt
+  EXPECT_EQ(failing.keyboard.mode_changes, 0);
+}
+
+TEST(BackgroundTest, TheDialogueWaitsForTheForegroundBeforeItTouchesTheTerminal) {
+  TestMachine m;
+  m.screen.foreground = false;
+  m.keyboard.Paste("play\r");
+  m.keyboard.Paste("\r");
+  m.Run("-C");
+  EXPECT_GE(m.screen.foreground_waits, 1);
+  EXPECT_EQ(m.screen.Text(1), ".VOC FILE PLAYER (AND PATH?) ? play");
+  EXPECT_EQ(m.handles.output, "");
+}
+
+TEST(TinyWindowTest, ALineLongerThanTheWindowShowsItsLastRowsAndNothingOutside) {
+  TestMachine m(40, 4);
+  Console console(m.machine);
+  console::Ending ending(m.machine, console);
+  console.Start();
+  m.screen.cursor = {1, 1};
+  std::vector<Key> keys;
+  for (int i = 0; i < 150; ++i) keys.push_back(Ch(static_cast<char>('a' + i % 26)));
+  keys.push_back(K(KeyCode::kHome));
+  keys.push_back(Ch('X'));
+  keys.push_back(K(KeyCode::kEnter));
+  for (const Key& key : keys) m.keyboard.Type({key});
+  const std::string line = console.ReadLine("");
+  EXPECT_EQ(line.substr(0, 2), "Xb");
+  EXPECT_EQ(m.screen.outside, 0);
+  // The last 30 characters on the last window row; the first ones long scrolled away.
+  EXPECT_EQ(m.screen.Text(3).substr(0, 10), line.substr(120, 10));
+  // Enter at an edit position scrolled away above the window: the position is kept inside.
+  EXPECT_EQ(m.screen.cursor, (CellPosition{2, 1}));
 }
 
 }  // namespace

@@ -167,6 +167,24 @@ TEST_F(LineEditorTest, RedrawBlanksWhatTheLineNoLongerCovers) {
   EXPECT_EQ(m_.screen.Row(1).substr(0, 10), "> cdef    ");
 }
 
+TEST(LineEditorCursorTest, OnTheFirstCellOfAWrappedRowTheCursorStandsOnItsCharacter) {
+  TestMachine m(80, 25);
+  Console console(m.machine);
+  console::Ending ending(m.machine, console);
+  console.Start();
+  m.screen.cursor = {2, 45};  // after a 44-character question
+  std::vector<Key> keys;
+  for (const char c : std::string(36, 'a') + "klmn") keys.push_back(Ch(c));
+  for (int i = 0; i < 4; ++i) keys.push_back(K(KeyCode::kLeft));
+  for (const Key& key : keys) m.keyboard.Type({key});
+  m.keyboard.Type({K(KeyCode::kEnter)});
+  m.keyboard.Type({Ch('z')});  // the next answer's first key, to look at the cursor first
+  EXPECT_EQ(console.ReadLine(""), std::string(36, 'a') + "klmn");
+  // Enter at the k left the position on its cell, so the line end went below the whole line.
+  EXPECT_EQ(m.screen.cursor, (CellPosition{4, 1}));
+  EXPECT_EQ(m.screen.Text(3), "klmn");
+}
+
 TEST_F(LineEditorTest, EnterLeavesThePositionWhereTheEditPositionStood) {
   TypeKeys(m_.keyboard, Text("abcdef") + KeyCode::kLeft + KeyCode::kLeft);
   EXPECT_EQ(Read(), "abcdef");
