@@ -5,58 +5,59 @@
 namespace solfara::platform {
 namespace {
 
-struct StartState {
-  bool noted = false;
-  sigset_t defaults{};  // the signals at their default action
-  sigset_t mask{};
-  std::vector<int> ending;
-};
-StartState g_start;
-
-// Asynchronous signals whose default action ends the process; the faults a program
-// causes itself (SIGSEGV, SIGBUS, ...) are left alone.
-// SIGINT and SIGQUIT are ignored while the program runs (break checking is off).
+// Asynchronous signals whose default action ends the process; the faults a program causes
+// itself (SIGSEGV, SIGBUS, ...) are left alone. SIGINT and SIGQUIT are ignored while the
+// program runs (break checking is off).
 constexpr int kEnding[] = {SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
                            SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
 
-}  // namespace
+// Only written before any handler of the program's is in force.
+sigset_t g_taken = [] {
+  sigset_t none;
+  ::sigemptyset(&none);
+  return none;
+}();
 
-void NoteStartDispositions() {
-  if (g_start.noted) return;
-  g_start.noted = true;
-  ::sigemptyset(&g_start.defaults);
-  for (int s = 1; s < NSIG; ++s) {
-    struct sigaction old {};
-    if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
-      ::sigaddset(&g_start.defaults, s);
-    }
-  }
-  ::sigprocmask(SIG_SETMASK, nullptr, &g_start.mask);
-  g_start.ending.assign(std::begin(kEnding), std::end(kEnding));
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) g_start.ending.push_back(s);
-}
-
-bool DefaultAtStart(int signal_number) {
-  NoteStartDispositions();
-  return ::sigismember(&g_start.defaults, signal_number) == 1;
-}
-
-const sigset_t& StartMask() {
-  NoteStartDispositions();
-  return g_start.mask;
-}
-
-const std::vector<int>& EndingSignals() {
-  NoteStartDispositions();
-  return g_start.ending;
-}
-
-void HandleOverDefault(int signal_number, void (*handler)(int)) {
-  if (!DefaultAtStart(signal_number)) return;
+struct sigaction Action(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   ::sigemptyset(&action.sa_mask);
-  ::sigaction(signal_number, &action, nullptr);
+  return action;
+}
+
+}  // namespace
+
+const std::vector<int>& EndingSignals() {
+  static const std::vector<int> signals = [] {
+    std::vector<int> all(std::begin(kEnding), std::end(kEnding));
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) all.push_back(s);
+    return all;
+  }();
+  return signals;
+}
+
+bool HandleOverDefault(int signal_number, void (*handler)(int)) {
+  const struct sigaction action = Action(handler);
+  struct sigaction old {};
+  if (::sigaction(signal_number, &action, &old) != 0) return false;
+  if (old.sa_handler != SIG_DFL) {
+    ::sigaction(signal_number, &old, nullptr);  // ignored at start: it stays so
+    return false;
+  }
+  ::sigaddset(&g_taken, signal_number);
+  return true;
+}
+
+void Ignore(int signal_number) {
+  const struct sigaction action = Action(SIG_IGN);
+  struct sigaction old {};
+  if (::sigaction(signal_number, &action, &old) == 0 && old.sa_handler == SIG_DFL) {
+    ::sigaddset(&g_taken, signal_number);
+  }
+}
+
+const sigset_t& TakenFromDefault() {
+  return g_taken;
 }
 
 HeldSignals::HeldSignals() {

@@ -7,16 +7,16 @@
 
 namespace solfara::platform {
 
-/// Notes every signal's disposition and the signal mask as the program found them.
-void NoteStartDispositions();
-/// Whether the signal was at its default action when the program started.
-bool DefaultAtStart(int signal_number);
-/// The signal mask the program started with.
-const sigset_t& StartMask();
 /// The signals from outside whose default action ends the process.
 const std::vector<int>& EndingSignals();
-/// Installs a handler, but only over the default action: a signal ignored at start stays so.
-void HandleOverDefault(int signal_number, void (*handler)(int));
+/// Installs a handler, but only over the default action, so that a signal ignored at start
+/// (nohup) stays ignored; whether it was installed.
+bool HandleOverDefault(int signal_number, void (*handler)(int));
+/// Ignores a signal from now on.
+void Ignore(int signal_number);
+/// The signals the program has taken from their default action: a command it runs gets
+/// them at the default again.
+const sigset_t& TakenFromDefault();
 
 /// Holds the signals that end or stop the program until the object is gone; they act then.
 class HeldSignals {

@@ -269,14 +269,8 @@ class PosixProcesses final : public Processes {
     // signal ignored at start (nohup) stays ignored.
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    ::sigemptyset(&defaults);
-    for (int s = 1; s < NSIG; ++s) {
-      if (s != SIGKILL && s != SIGSTOP && DefaultAtStart(s)) ::sigaddset(&defaults, s);
-    }
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setsigmask(&attributes, &StartMask());
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    ::posix_spawnattr_setsigdefault(&attributes, &TakenFromDefault());
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
     const int error =
         ::posix_spawn(&child, interpreter.c_str(), nullptr, &attributes, argv.data(), environ);
@@ -322,11 +316,8 @@ class PosixHost final : public Host {
   }
 
   void BreakCheckingOff() override {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, nullptr);
-    ::sigaction(SIGQUIT, &ignore, nullptr);
+    Ignore(SIGINT);
+    Ignore(SIGQUIT);
   }
 
   // The user's setting is put back in the interpreter, which gets SIGINT and SIGQUIT at
@@ -361,9 +352,8 @@ PosixMachine::PosixMachine(int argc, char** argv) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) break;
   }
-  NoteStartDispositions();
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
+  Ignore(SIGPIPE);
+  Ignore(SIGXFSZ);
   parts_ = std::make_unique<Parts>(argc, argv);
 }
 

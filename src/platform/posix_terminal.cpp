@@ -174,7 +174,6 @@ PosixTerminal::PosixTerminal() {
   if (!in_tty || !out_tty) tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   screen_fd_ = out_tty ? 1 : tty_fd_;
   key_fd_ = in_tty ? 0 : tty_fd_;
-  utf8_ = LocaleIsUtf8();
   seen_resizes_ = -1;
   UpdateSize();
   if (key_fd_ >= 0 && ::tcgetattr(key_fd_, &saved_modes_) == 0) {
@@ -197,8 +196,7 @@ PosixTerminal::PosixTerminal() {
     // Every end by a signal gives the terminal back first; a signal ignored at start (nohup)
     // is left ignored.
     for (const int s : EndingSignals()) HandleOverDefault(s, OnEndSignal);
-    g_signal.stop_handled = DefaultAtStart(SIGTSTP) ? 1 : 0;
-    HandleOverDefault(SIGTSTP, OnStop);
+    g_signal.stop_handled = HandleOverDefault(SIGTSTP, OnStop) ? 1 : 0;
     HandleOverDefault(SIGCONT, OnContinue);
     HandleOverDefault(SIGWINCH, OnResize);
   }
@@ -367,9 +365,10 @@ void PosixTerminal::PutText(CellPosition at, std::string_view text) {
   Own();
   Move(at);
   const std::size_t n = std::min(text.size(), static_cast<std::size_t>(width_ - at.column + 1));
+  if (!utf8_) utf8_ = LocaleIsUtf8();  // looked up only once something is drawn
   for (std::size_t i = 0; i < n; ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (utf8_) {
+    if (*utf8_) {
       out_ += Cp437Glyph(byte);
     } else {
       out_ += AsciiGlyph(byte);

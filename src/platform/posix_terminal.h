@@ -61,7 +61,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   mutable int height_ = 25;
   mutable int seen_resizes_ = 0;  // window changes taken into width_ and height_
   int region_resizes_ = 0;        // window changes when the scroll region was last set
-  bool utf8_ = true;              // the locale's character set is UTF-8
+  std::optional<bool> utf8_;      // the locale's character set is UTF-8
   bool have_saved_modes_ = false;
   termios saved_modes_{};
   termios raw_modes_{};
