@@ -97,6 +97,32 @@ TEST(Background, ListPlayInTheBackgroundPlaysEveryEntryAndIsNeverStopped) {
   term.Type("stty -tostop\r");
 }
 
+TEST(Background, TheDialogueInTheBackgroundIsStoppedUntilItIsBroughtToTheForeground) {
+  TempDir dir;
+  PtyTerminal term(24, 80);
+  StartShell(term, dir);
+  term.Type(ProgramPath() + " -C &\r");
+  const auto stopped = [&] {
+    const std::optional<pid_t> pid = term.FindProgram();
+    if (!pid) return false;
+    std::ifstream stat("/proc/" + std::to_string(*pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    return line.size() > line.rfind(')') + 2 && line[line.rfind(')') + 2] == 'T';
+  };
+  ASSERT_TRUE(term.WaitFor(stopped)) << term.Screen();
+  term.Type("jobs\r");
+  ASSERT_TRUE(term.WaitForText("Stopped")) << term.Screen();
+  EXPECT_EQ(term.Screen().find("(AND PATH?)"), std::string::npos) << "nothing drawn meanwhile";
+  term.Type("fg\r");
+  ASSERT_TRUE(term.WaitForText("(AND PATH?) ?")) << term.Screen();
+  term.Type("play\r");
+  ASSERT_TRUE(term.WaitForText("NUMBER  1 "));
+  term.Type("A.VOC\r\r");
+  ASSERT_TRUE(term.WaitFor([&] { return !term.FindProgram(); }));
+  EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {"A.VOC"}));
+}
+
 TEST(Background, NohupListPlayGoesOnAfterTheTerminalHasGoneAndItsPlayersIgnoreTheHangUp) {
   TempDir dir;
   WriteScript(dir, "player",
