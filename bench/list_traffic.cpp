@@ -31,9 +31,7 @@ int main() {
   for (int k = 1; k <= 20; ++k) entries.push_back("E" + std::to_string(k) + ".VOC");
   dir.Write("SOLFARA.CFG", solfara::testing::ConfigBytes("true", entries));
   PtyTerminal term(24, 80);
-  RunOptions options;
-  options.args = {"-L"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-L"});
   // Only the program's own calls: its players are not followed.
   options.wrapper = {"strace", "-qq", "-o", dir.File("calls"), "-e", "trace=ioctl"};
   term.Start(options);

@@ -25,9 +25,7 @@ std::size_t WholeLineRedraw(const std::string& line) {
 int main() {
   TempDir dir;
   PtyTerminal term(24, 100);
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   term.Start(options);
   if (!term.WaitForText("(AND PATH?) ?")) return 1;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <optional>
 
 namespace solfara::config {
 
@@ -11,50 +10,67 @@ using platform::AccessMode;
 using platform::FileError;
 using platform::FileStatus;
 
-ConfigFile::ConfigFile(platform::Files& files, console::Ending& ending)
-    : files_(files), ending_(ending) {}
-
-// Record steps and closing: sharing violations are 70, everything else 75.
-void ConfigFile::Fail(const FileStatus& status, console::Site site) {
-  if (status.error == FileError::kCritical) ending_.RaiseCritical(status.critical, site);
-  ending_.ReportFailure(status.error == FileError::kSharingViolation ? 70 : 75, site);
+std::optional<AccessMode> NextOpenMode(AccessMode tried, const FileStatus& refusal) {
+  if (refusal.error != FileError::kAccessDenied && refusal.error != FileError::kSharingViolation) {
+    return std::nullopt;
+  }
+  switch (tried) {
+    case AccessMode::kReadWrite:
+      return AccessMode::kWriteOnly;
+    case AccessMode::kWriteOnly:
+      return AccessMode::kReadOnly;
+    case AccessMode::kReadOnly:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
-void ConfigFile::OpenConfigFile(console::Site site) {
-  if (!files_.CurrentDirectoryExists()) ending_.ReportFailure(68, site);
-  if (open_) ending_.ReportFailure(55, site);
-  // Relative to the current directory: its full path may be long or its parents closed.
-  const std::string_view path = kConfigFileName;
+FailureCode FileFailure(FileAct act, const FileStatus& status) {
+  switch (status.error) {
+    case FileError::kCritical:
+      return console::CriticalFailureCode(status.critical);
+    case FileError::kSharingViolation:
+      return act == FileAct::kCreate ? FailureCode::kPathFileAccessError
+                                     : FailureCode::kPermissionDenied;
+    case FileError::kNoRoom:
+      return act == FileAct::kCreate ? FailureCode::kTooManyFiles
+                                     : FailureCode::kPathFileAccessError;
+    case FileError::kPathNotFound:
+      return act == FileAct::kRecord ? FailureCode::kPathFileAccessError
+                                     : FailureCode::kPathNotFound;
+    case FileError::kFileNotFound:
+      // Missing again right after it was created.
+      return act == FileAct::kOpen ? FailureCode::kFileNotFound : FailureCode::kPathFileAccessError;
+    case FileError::kDiskFull:
+      return act == FileAct::kRecord ? FailureCode::kDiskFull : FailureCode::kPathFileAccessError;
+    default:
+      return FailureCode::kPathFileAccessError;
+  }
+}
 
-  platform::OpenResult result = files_.Open(path, AccessMode::kReadWrite);
+ConfigFile::ConfigFile(platform::Files& files, console::Failures& failures)
+    : files_(files), failures_(failures) {}
+
+void ConfigFile::OpenConfigFile(console::Site site) {
+  if (!files_.CurrentDirectoryExists()) {
+    failures_.ReportFailure(FailureCode::kDeviceUnavailable, site);
+  }
+  if (open_) failures_.ReportFailure(FailureCode::kFileAlreadyOpen, site);
+  // Relative to the current directory: its full path may be long or its parents closed.
+  const std::string_view name = kConfigFileName;
+  AccessMode mode = AccessMode::kReadWrite;
+  platform::OpenResult result = files_.Open(name, mode);
   if (result.status.error == FileError::kFileNotFound) {
-    const FileStatus created = files_.Create(path);
-    if (created.error == FileError::kCritical) ending_.RaiseCritical(created.critical, site);
-    if (created.error == FileError::kNoRoom) ending_.ReportFailure(67, site);
-    if (created.error == FileError::kPathNotFound) ending_.ReportFailure(76, site);
-    if (!created.ok()) ending_.ReportFailure(75, site);
-    result = files_.Open(path, AccessMode::kReadWrite);
-    if (result.status.error == FileError::kFileNotFound) ending_.ReportFailure(53, site);
+    const FileStatus created = files_.Create(name);
+    if (!created.ok()) failures_.ReportFailure(FileFailure(FileAct::kCreate, created), site);
+    result = files_.Open(name, mode);
   }
   // Access refused: a read-only file still opens for reading, and fails at its first write.
-  for (const AccessMode fallback : {AccessMode::kWriteOnly, AccessMode::kReadOnly}) {
-    const FileError e = result.status.error;
-    if (e != FileError::kAccessDenied && e != FileError::kSharingViolation) break;
-    result = files_.Open(path, fallback);
-  }
-  switch (result.status.error) {
-    case FileError::kNone:
-      break;
-    case FileError::kCritical:
-      ending_.RaiseCritical(result.status.critical, site);
-    case FileError::kPathNotFound:
-      ending_.ReportFailure(76, site);
-    case FileError::kFileNotFound:
-      ending_.ReportFailure(53, site);
-    case FileError::kSharingViolation:
-      ending_.ReportFailure(70, site);
-    default:
-      ending_.ReportFailure(75, site);
+  while (!result.status.ok()) {
+    const std::optional<AccessMode> next = NextOpenMode(mode, result.status);
+    if (!next) failures_.ReportFailure(FileFailure(FileAct::kOpen, result.status), site);
+    mode = *next;
+    result = files_.Open(name, mode);
   }
   handle_ = result.handle;
   write_protected_ = result.write_protected;
@@ -64,11 +80,20 @@ void ConfigFile::OpenConfigFile(console::Site site) {
 }
 
 std::uint32_t ConfigFile::Offset(std::int32_t record, console::Site site) {
-  if (record < 1) ending_.ReportFailure(63, site);
-  if (!open_) ending_.ReportFailure(52, site);
+  if (record < 1) failures_.ReportFailure(FailureCode::kBadRecordNumber, site);
+  if (!open_) failures_.ReportFailure(FailureCode::kBadFileNameOrNumber, site);
   const std::uint64_t offset = (static_cast<std::uint64_t>(record) - 1) * RECORD_LENGTH;
-  if (offset > std::numeric_limits<std::uint32_t>::max()) ending_.ReportFailure(63, site);
+  if (offset > std::numeric_limits<std::uint32_t>::max()) {
+    failures_.ReportFailure(FailureCode::kBadRecordNumber, site);
+  }
   return static_cast<std::uint32_t>(offset);
+}
+
+// The medium is full: the file is closed before the failure is reported.
+void ConfigFile::DiskFull(console::Site site) {
+  open_ = false;
+  (void)files_.Close(handle_);
+  failures_.ReportFailure(FailureCode::kDiskFull, site);
 }
 
 void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text, console::Site site) {
@@ -77,7 +102,8 @@ void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text, c
   std::memcpy(buffer_, text.data(), kept);
   std::memset(buffer_ + kept, ' ', RECORD_LENGTH - kept);
   if (write_protected_) {
-    ending_.RaiseCritical(platform::CriticalError{platform::CriticalKind::kWriteProtect}, site);
+    failures_.ReportFailure(console::CriticalFailureCode({platform::CriticalKind::kWriteProtect}),
+                            site);
   }
   if (!saving_) {
     files_.BeginSave(handle_);
@@ -85,18 +111,17 @@ void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text, c
   }
   const platform::TransferResult result =
       files_.WriteAt(handle_, offset, std::string_view(buffer_, RECORD_LENGTH));
-  if (!result.status.ok()) Fail(result.status, site);
-  if (result.count < RECORD_LENGTH) {
-    (void)files_.Close(handle_);
-    open_ = false;
-    ending_.ReportFailure(61, site);
-  }
+  if (result.status.error == FileError::kDiskFull) DiskFull(site);
+  if (!result.status.ok())
+    failures_.ReportFailure(FileFailure(FileAct::kRecord, result.status), site);
+  if (result.count < RECORD_LENGTH) DiskFull(site);
 }
 
 Bytes ConfigFile::ReadConfigRecord(std::int32_t record, console::Site site) {
   const std::uint32_t offset = Offset(record, site);
   const platform::TransferResult result = files_.ReadAt(handle_, offset, buffer_, RECORD_LENGTH);
-  if (!result.status.ok()) Fail(result.status, site);
+  if (!result.status.ok())
+    failures_.ReportFailure(FileFailure(FileAct::kRecord, result.status), site);
   // Past the end of the file the record is NULs, which are not blanks.
   std::memset(buffer_ + result.count, 0, RECORD_LENGTH - result.count);
   std::size_t length = RECORD_LENGTH;
@@ -107,10 +132,9 @@ Bytes ConfigFile::ReadConfigRecord(std::int32_t record, console::Site site) {
 void ConfigFile::CloseConfigFile(console::Site site) {
   if (!open_) return;
   open_ = false;
+  // Making the file durable may find the medium full: that is the failure of a write.
   const FileStatus status = files_.Close(handle_);
-  // Making the file durable found the medium full: the records did not all land.
-  if (status.error == FileError::kDiskFull) ending_.ReportFailure(61, site);
-  if (!status.ok()) Fail(status, site);
+  if (!status.ok()) failures_.ReportFailure(FileFailure(FileAct::kRecord, status), site);
 }
 
 void ConfigFile::CloseAtEnd() {

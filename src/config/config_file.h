@@ -3,41 +3,55 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/ending.h"
+#include "console/failures.h"
 #include "console/site.h"
 #include "platform/platform.h"
 
 namespace solfara::config {
 
+using console::FailureCode;
 using platform::Bytes;
 
 inline constexpr std::size_t RECORD_LENGTH = 30;
 inline constexpr int ENTRY_COUNT = 20;
 inline constexpr std::string_view kConfigFileName = "SOLFARA.CFG";
-// The last record whose offset still fits in 32 bits.
-inline constexpr std::int32_t kLastRecord = 143'165'577;
 
-class ConfigFile {
+/// After an open refused in one access mode, the mode to try next, if any: access refused
+/// for reading and writing falls back to writing only, then to reading only.
+std::optional<platform::AccessMode> NextOpenMode(platform::AccessMode tried,
+                                                 const platform::FileStatus& refusal);
+// The file steps whose refusals become failures.
+enum class FileAct : std::uint8_t {
+  kCreate,
+  kOpen,
+  kRecord
+};  // kRecord: reading, writing, closing
+
+/// The failure for what the platform said of a step: opening after its last try, creating
+/// the missing file, or a record step or the close.
+FailureCode FileFailure(FileAct act, const platform::FileStatus& status);
+
+class ConfigFile final : public console::OpenFiles {
  public:
-  ConfigFile(platform::Files& files, console::Ending& ending);
+  ConfigFile(platform::Files& files, console::Failures& failures);
 
   void OpenConfigFile(console::Site site);
   void WriteConfigRecord(std::int32_t record, std::string_view text, console::Site site);
   Bytes ReadConfigRecord(std::int32_t record, console::Site site);
   void CloseConfigFile(console::Site site);
   /// Closes the file at the program's end; a refusal there is not reported.
-  void CloseAtEnd();
-  bool IsOpen() const { return open_; }
+  void CloseAtEnd() override;
 
  private:
-  [[noreturn]] void Fail(const platform::FileStatus& status, console::Site site);
   std::uint32_t Offset(std::int32_t record, console::Site site);
+  [[noreturn]] void DiskFull(console::Site site);
 
   platform::Files& files_;
-  console::Ending& ending_;
+  console::Failures& failures_;
   bool open_ = false;
   bool write_protected_ = false;
   bool saving_ = false;  // a record has been written since the open

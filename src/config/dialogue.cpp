@@ -6,17 +6,18 @@ namespace solfara::config {
 
 void RunConfigurationDialogue(console::Console& console, ConfigFile& file) {
   console.ClearScreen();
-  const Bytes player = console.ReadItem(".VOC FILE PLAYER (AND PATH?) ");
+  const Bytes player =
+      console.ReadItem(".VOC FILE PLAYER (AND PATH?) ", console::kSiteDialoguePlayer);
   std::array<Bytes, ENTRY_COUNT> entries;
   for (int k = 1; k <= ENTRY_COUNT; ++k) {
-    console.PrintText(".VOC FILE NUMBER ");
-    console.PrintNumber(static_cast<float>(k));
-    console.PrintText(" ([ENTER] ALONE TO END) ");
-    entries[k - 1] = console.ReadLine("");
+    console.PrintText(".VOC FILE NUMBER ", console::kSiteDialogueNumberText);
+    console.PrintNumber(static_cast<float>(k), console::kSiteDialogueNumber);
+    console.PrintText(" ([ENTER] ALONE TO END) ", console::kSiteDialogueEndText);
+    entries[k - 1] = console.ReadLine("", console::kSiteDialogueEntry);
     if (entries[k - 1].empty()) break;
   }
   // Nothing is written until the last answer is in, so a break leaves the file as it was.
-  file.CloseConfigFile(console::kSiteDialogueClose);
+  file.CloseConfigFile(console::kSiteDialogueCloseBefore);
   file.OpenConfigFile(console::kSiteDialogueOpen);
   file.WriteConfigRecord(1, player, console::kSiteDialogueWritePlayer);
   for (int k = 1; k <= ENTRY_COUNT; ++k) {

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/failures.h"
 #include "console/line_editor.h"
 #include "console/site.h"
 #include "platform/platform.h"
@@ -17,34 +17,25 @@ namespace solfara::console {
 using platform::Bytes;
 using platform::CellPosition;
 
-class Ending;
-
 class Console {
  public:
-  explicit Console(platform::Machine& machine);
+  /// Fixes the redirection of both standard handles and the screen geometry; failures of its
+  /// steps are reported to failures, each with the site its caller gives.
+  Console(platform::Machine& machine, Failures& failures);
 
-  /// Fixes the redirection of both standard handles and the screen geometry.
-  void Start();
-  /// Connects the failure reports, which input and critical errors end in.
-  void AttachEnding(Ending* ending) { ending_ = ending; }
-
-  void PrintText(std::string_view text);
-  void PrintLine(std::string_view text);
-  void PrintNumber(float value);
-  void NewLine();
-  void Beep();
+  // ---- Output with position tracking (console_output.cpp) ----
+  void PrintText(std::string_view text, Site site);
+  void PrintLine(std::string_view text, Site site);
+  void PrintNumber(float value, Site site);
+  void NewLine(Site site);
+  void Beep(Site site);
   void ClearScreen();
   void ToggleKeyLine();
   /// Gives the screen and the keyboard to a command: cursor at the console position.
   void HandOverCursor();
+  /// After a command: the position is where it left the cursor, asked when next needed.
   void RetakeCursor();
-
-  /// Prompt, "? ", a typed line, one item taken out of it.
-  Bytes ReadItem(std::string_view prompt);
-  /// Prompt as it is, a typed line taken whole.
-  Bytes ReadLine(std::string_view prompt);
-
-  /// Raw characters through the direct console output: CR and LF move, BEL rings.
+  /// Raw characters through the direct console output: CR and LF move, BEL rings. Never fails.
   void DirectOutput(std::string_view text);
 
   bool InputRedirected() const { return input_redirected_; }
@@ -52,14 +43,16 @@ class Console {
   /// Both standard handles are the console, and the terminal is the program's now.
   bool Interactive() const;
 
-  /// Makes the text of an item; a test may put a failing one in its place.
-  using TextMaker = std::function<Bytes(std::string_view)>;
-  void SetTextMaker(TextMaker maker) { make_text_ = std::move(maker); }
+  // ---- Line input (console_input.cpp) ----
+  /// Prompt, "? ", a typed line, one item taken out of it.
+  Bytes ReadItem(std::string_view prompt, Site site);
+  /// Prompt as it is, a typed line taken whole.
+  Bytes ReadLine(std::string_view prompt, Site site);
 
  private:
   struct Source;
 
-  // Screen side.
+  // Output.
   // Plain bytes to standard output: it is redirected, or the terminal is another program's.
   bool Plain() const;
   void ClaimTerminal();  // waits for the foreground when the terminal is needed
@@ -73,28 +66,30 @@ class Console {
   void ShowCursor();
   void DrawKeyLine();
   void Flush();
-  // Both sides.
   void LineEnd();
   void PrintItem(std::string_view item);
   void WriteRedirected(std::string_view bytes);
   void WritePlain(std::string_view text);  // no fit rule
 
-  // Input side.
+  // Input.
   void OpenKeyboard();
   Bytes EditLine();
   platform::Key NextKey(Source& source);
+  std::string Group(Source& source, std::uint8_t first);
   bool EchoOnScreen() const { return !(input_redirected_ && output_redirected_); }
   CellPosition PlaceOf(std::size_t index, bool wrapped) const;
   void MoveTo(const EditState& s, std::size_t index);
   void Reanchor(const EditState& s);
   void Redraw(const EditState& s, std::size_t from, std::size_t old_length);
+  void Show(const EditState& s, const EditResult& result);
 
   platform::Machine& machine_;
-  Ending* ending_ = nullptr;
-  bool input_redirected_ = false;
-  bool output_redirected_ = false;
-  int width_ = 80;
-  int height_ = 25;
+  Failures& failures_;
+  bool input_redirected_;
+  bool output_redirected_;
+  int width_;
+  int height_;
+  Site site_;                             // of the operation under way, for a device error
   std::optional<CellPosition> position_;  // asked of the terminal when first needed
   bool retake_ = false;                   // a command has run: the position is where it left it
   int output_column_ = 1;
@@ -103,7 +98,6 @@ class Console {
   int line_row_ = 1;
   int line_column_ = 1;
   int scrolls_ = 0;
-  TextMaker make_text_;
 };
 
 }  // namespace solfara::console

@@ -2,46 +2,32 @@
 // numbered failure, on a break, and on a failure without a number.
 #pragma once
 
-#include <cstdint>
-#include <functional>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
+#include "console/failures.h"
 #include "console/site.h"
 #include "platform/platform.h"
 
 namespace solfara::console {
-
-using FailureCode = std::uint8_t;
-
-/// The message of a numbered failure; "Unprintable error" for a number without one.
-std::string_view FailureMessage(FailureCode code);
-
-/// The failure number for a critical device error.
-FailureCode CriticalFailureCode(const platform::CriticalError& error);
 
 inline constexpr std::string_view MODULE_NAME = "SOLFARA ";
 
 /// The one line of a numbered failure: message, module and location.
 std::string ReportLine(FailureCode code, Site site);
 
-class Ending {
+class Ending final : public Failures {
  public:
-  Ending(platform::Machine& machine, Console& console);
+  Ending(platform::Machine& machine, Console& console, OpenFiles& files);
 
-  /// Whatever must be closed at every end; it reports nothing itself.
-  void SetFileCloser(std::function<void()> closer) { close_files_ = std::move(closer); }
-
-  /// Checks the platform, then fixes the console's redirection; ends the program when a check
-  /// fails.
+  /// Checks the platform; ends the program when a check fails.
   void RunStartupChecks();
 
-  [[noreturn]] void ReportFailure(FailureCode code, Site site);
-  [[noreturn]] void ReportBreak();
+  [[noreturn]] void ReportFailure(FailureCode code, Site site) override;
+  [[noreturn]] void ReportBreak() override;
   [[noreturn]] void ReportShort(std::string_view message);
   [[noreturn]] void EndProgram();
-  /// The critical-error handler: the platform call is abandoned and its failure reported.
-  [[noreturn]] void RaiseCritical(const platform::CriticalError& error, Site site);
 
  private:
   [[noreturn]] void End(bool failure);
@@ -49,8 +35,8 @@ class Ending {
 
   platform::Machine& machine_;
   Console& console_;
-  std::function<void()> close_files_;
-  bool ending_ = false;
+  OpenFiles& files_;
+  bool ending_ = false;  // a report is being made: a failure within it only ends
 };
 
 }  // namespace solfara::console

@@ -13,6 +13,27 @@ EditResult Changed(std::size_t first, std::size_t old_length) {
   return EditResult{true, first, old_length, false};
 }
 
+// The keys that turn the insert flag off before they act.
+bool EndsInsert(platform::KeyCode code) {
+  using platform::KeyCode;
+  switch (code) {
+    case KeyCode::kEnter:
+    case KeyCode::kLeft:
+    case KeyCode::kRight:
+    case KeyCode::kHome:
+    case KeyCode::kEnd:
+    case KeyCode::kWordLeft:
+    case KeyCode::kWordRight:
+    case KeyCode::kDeleteToEnd:
+    case KeyCode::kEraseLine:
+    case KeyCode::kLineFeed:
+    case KeyCode::kBreak:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 EditResult EnterCharacters(EditState& s, std::string_view characters) {
@@ -101,6 +122,56 @@ void WordRight(EditState& s) {
   while (p < s.line.size() && IsWordCharacter(s.line[p])) ++p;
   while (p < s.line.size() && !IsWordCharacter(s.line[p])) ++p;
   s.position = p;
+}
+
+EditResult ApplyKey(EditState& s, platform::Key key) {
+  using platform::KeyCode;
+  if (EndsInsert(key.code)) s.insert = false;
+  switch (key.code) {
+    case KeyCode::kCharacter:
+      return EnterCharacters(s, std::string(1, static_cast<char>(key.character)));
+    case KeyCode::kBackspace:
+      return Backspace(s);
+    case KeyCode::kDelete:
+      return DeleteAtPosition(s);
+    case KeyCode::kRight:
+      return MoveRight(s);
+    case KeyCode::kDeleteToEnd:
+      return DeleteToEnd(s);
+    case KeyCode::kEraseLine:
+      return EraseLine(s);
+    case KeyCode::kTab:
+      return Tab(s);
+    case KeyCode::kLeft:
+      MoveLeft(s);
+      return {};
+    case KeyCode::kHome:
+      MoveHome(s);
+      return {};
+    case KeyCode::kEnd:
+      MoveEnd(s);
+      return {};
+    case KeyCode::kWordLeft:
+      WordLeft(s);
+      return {};
+    case KeyCode::kWordRight:
+      WordRight(s);
+      return {};
+    case KeyCode::kInsert:
+      s.insert = !s.insert;
+      return {};
+    case KeyCode::kRefused:
+      return EditResult{false, 0, s.line.size(), true};
+    case KeyCode::kEnter:
+    case KeyCode::kBreak:
+    case KeyCode::kToggleKeyLine:
+    case KeyCode::kLineFeed:
+    case KeyCode::kFunction:
+    case KeyCode::kIgnored:
+    case KeyCode::kCursorReport:
+      return {};
+  }
+  return {};
 }
 
 }  // namespace solfara::console

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace solfara::console {
 
 inline constexpr std::size_t MAX_ANSWER_LENGTH = 255;
@@ -46,6 +48,11 @@ void MoveHome(EditState& s);
 void MoveEnd(EditState& s);
 void WordLeft(EditState& s);
 void WordRight(EditState& s);
+
+/// What one key does to the line: a character, or an editing key of the table, the insert
+/// flag turned off first by the keys that end insert. Keys that end the line or act beyond
+/// it (Enter, the break, Ctrl+T) are the caller's and change nothing here.
+EditResult ApplyKey(EditState& s, platform::Key key);
 
 }  // namespace solfara::console
 

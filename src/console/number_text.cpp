@@ -26,6 +26,9 @@ void ExactDigits(float magnitude, std::string& digits, int& first_power) {
 
 std::string NumberText(float value) {
   std::string text(1, std::signbit(value) && value != 0.0F ? '-' : ' ');
+  // Never passed by the program, but the text is always made: no digits to read for these.
+  if (std::isinf(value)) return text + "INF ";
+  if (std::isnan(value)) return text + "NAN ";
   std::string digits;
   int e = 0;  // power of ten of the last digit kept
   if (value == 0.0F) {

@@ -1,9 +1,7 @@
 #include "launcher/launcher.h"
 
-#include "config/config_file.h"
 #include "config/dialogue.h"
-#include "console/console.h"
-#include "console/ending.h"
+#include "launcher/session.h"
 #include "playback/play.h"
 
 namespace solfara::launcher {
@@ -24,33 +22,30 @@ std::string CommandTail(std::string_view raw) {
 namespace {
 
 void PrintOptionList(console::Console& console) {
-  console.PrintLine("COMMAND LINE OPTIONS - ");
-  console.PrintLine(" -C  CONFIGURE PROGRAM");
-  console.PrintLine(" -R  RANDOM PLAY (USED IN BOOTING)");
-  console.PrintLine(" -L  PLAY ALL FILES IN LIST");
+  console.PrintLine("COMMAND LINE OPTIONS - ", console::kSiteOptionList1);
+  console.PrintLine(" -C  CONFIGURE PROGRAM", console::kSiteOptionList2);
+  console.PrintLine(" -R  RANDOM PLAY (USED IN BOOTING)", console::kSiteOptionList3);
+  console.PrintLine(" -L  PLAY ALL FILES IN LIST", console::kSiteOptionList4);
 }
 
 }  // namespace
 
 void RunProgram(platform::Machine& machine) {
-  console::Console console(machine);
-  console::Ending ending(machine, console);
-  config::ConfigFile file(machine.files, ending);
-  ending.SetFileCloser([&file] { file.CloseAtEnd(); });
-  ending.RunStartupChecks();
+  Session session(machine);
+  session.ending.RunStartupChecks();
 
   const std::string tail = CommandTail(machine.host.CommandTail());
-  playback::PlayContext play{machine, console, ending, file};
+  playback::PlayContext play{machine, session.console, session.ending, session.file};
   if (tail == "-C") {
-    config::RunConfigurationDialogue(console, file);
+    config::RunConfigurationDialogue(session.console, session.file);
   } else if (tail == "-R") {
     playback::RunRandomPlay(play);
   } else if (tail == "-L") {
     playback::RunListPlay(play);
   } else {
-    PrintOptionList(console);
+    PrintOptionList(session.console);
   }
-  ending.EndProgram();
+  session.ending.EndProgram();
 }
 
 }  // namespace solfara::launcher

@@ -1,273 +1,72 @@
 #include "platform/cp437.h"
 
+#include <array>
+#include <string>
+
 namespace solfara::platform {
 namespace {
 
-// Code page 437 as UTF-8: the glyph the PC screen shows for every byte.
-// 0x00 shows as a blank, like 0x20.
-constexpr std::string_view kGlyphs[256] = {
-    " ",
-    "\xE2\x98\xBA",
-    "\xE2\x98\xBB",
-    "\xE2\x99\xA5",
-    "\xE2\x99\xA6",
-    "\xE2\x99\xA3",
-    "\xE2\x99\xA0",
-    "\xE2\x80\xA2",  // 00
-    "\xE2\x97\x98",
-    "\xE2\x97\x8B",
-    "\xE2\x97\x99",
-    "\xE2\x99\x82",
-    "\xE2\x99\x80",
-    "\xE2\x99\xAA",
-    "\xE2\x99\xAB",
-    "\xE2\x98\xBC",  // 08
-    "\xE2\x96\xBA",
-    "\xE2\x97\x84",
-    "\xE2\x86\x95",
-    "\xE2\x80\xBC",
-    "\xC2\xB6",
-    "\xC2\xA7",
-    "\xE2\x96\xAC",
-    "\xE2\x86\xA8",  // 10
-    "\xE2\x86\x91",
-    "\xE2\x86\x93",
-    "\xE2\x86\x92",
-    "\xE2\x86\x90",
-    "\xE2\x88\x9F",
-    "\xE2\x86\x94",
-    "\xE2\x96\xB2",
-    "\xE2\x96\xBC",  // 18
-    " ",
-    "!",
-    "\x22",
-    "#",
-    "$",
-    "%",
-    "&",
-    "'",  // 20
-    "(",
-    ")",
-    "*",
-    "+",
-    ",",
-    "-",
-    ".",
-    "/",  // 28
-    "0",
-    "1",
-    "2",
-    "3",
-    "4",
-    "5",
-    "6",
-    "7",  // 30
-    "8",
-    "9",
-    ":",
-    ";",
-    "<",
-    "=",
-    ">",
-    "\x3F",  // 38
-    "@",
-    "A",
-    "B",
-    "C",
-    "D",
-    "E",
-    "F",
-    "G",  // 40
-    "H",
-    "I",
-    "J",
-    "K",
-    "L",
-    "M",
-    "N",
-    "O",  // 48
-    "P",
-    "Q",
-    "R",
-    "S",
-    "T",
-    "U",
-    "V",
-    "W",  // 50
-    "X",
-    "Y",
-    "Z",
-    "[",
-    "\x5C",
-    "]",
-    "^",
-    "_",  // 58
-    "`",
-    "a",
-    "b",
-    "c",
-    "d",
-    "e",
-    "f",
-    "g",  // 60
-    "h",
-    "i",
-    "j",
-    "k",
-    "l",
-    "m",
-    "n",
-    "o",  // 68
-    "p",
-    "q",
-    "r",
-    "s",
-    "t",
-    "u",
-    "v",
-    "w",  // 70
-    "x",
-    "y",
-    "z",
-    "{",
-    "|",
-    "}",
-    "~",
-    "\xE2\x8C\x82",  // 78
-    "\xC3\x87",
-    "\xC3\xBC",
-    "\xC3\xA9",
-    "\xC3\xA2",
-    "\xC3\xA4",
-    "\xC3\xA0",
-    "\xC3\xA5",
-    "\xC3\xA7",  // 80
-    "\xC3\xAA",
-    "\xC3\xAB",
-    "\xC3\xA8",
-    "\xC3\xAF",
-    "\xC3\xAE",
-    "\xC3\xAC",
-    "\xC3\x84",
-    "\xC3\x85",  // 88
-    "\xC3\x89",
-    "\xC3\xA6",
-    "\xC3\x86",
-    "\xC3\xB4",
-    "\xC3\xB6",
-    "\xC3\xB2",
-    "\xC3\xBB",
-    "\xC3\xB9",  // 90
-    "\xC3\xBF",
-    "\xC3\x96",
-    "\xC3\x9C",
-    "\xC2\xA2",
-    "\xC2\xA3",
-    "\xC2\xA5",
-    "\xE2\x82\xA7",
-    "\xC6\x92",  // 98
-    "\xC3\xA1",
-    "\xC3\xAD",
-    "\xC3\xB3",
-    "\xC3\xBA",
-    "\xC3\xB1",
-    "\xC3\x91",
-    "\xC2\xAA",
-    "\xC2\xBA",  // A0
-    "\xC2\xBF",
-    "\xE2\x8C\x90",
-    "\xC2\xAC",
-    "\xC2\xBD",
-    "\xC2\xBC",
-    "\xC2\xA1",
-    "\xC2\xAB",
-    "\xC2\xBB",  // A8
-    "\xE2\x96\x91",
-    "\xE2\x96\x92",
-    "\xE2\x96\x93",
-    "\xE2\x94\x82",
-    "\xE2\x94\xA4",
-    "\xE2\x95\xA1",
-    "\xE2\x95\xA2",
-    "\xE2\x95\x96",  // B0
-    "\xE2\x95\x95",
-    "\xE2\x95\xA3",
-    "\xE2\x95\x91",
-    "\xE2\x95\x97",
-    "\xE2\x95\x9D",
-    "\xE2\x95\x9C",
-    "\xE2\x95\x9B",
-    "\xE2\x94\x90",  // B8
-    "\xE2\x94\x94",
-    "\xE2\x94\xB4",
-    "\xE2\x94\xAC",
-    "\xE2\x94\x9C",
-    "\xE2\x94\x80",
-    "\xE2\x94\xBC",
-    "\xE2\x95\x9E",
-    "\xE2\x95\x9F",  // C0
-    "\xE2\x95\x9A",
-    "\xE2\x95\x94",
-    "\xE2\x95\xA9",
-    "\xE2\x95\xA6",
-    "\xE2\x95\xA0",
-    "\xE2\x95\x90",
-    "\xE2\x95\xAC",
-    "\xE2\x95\xA7",  // C8
-    "\xE2\x95\xA8",
-    "\xE2\x95\xA4",
-    "\xE2\x95\xA5",
-    "\xE2\x95\x99",
-    "\xE2\x95\x98",
-    "\xE2\x95\x92",
-    "\xE2\x95\x93",
-    "\xE2\x95\xAB",  // D0
-    "\xE2\x95\xAA",
-    "\xE2\x94\x98",
-    "\xE2\x94\x8C",
-    "\xE2\x96\x88",
-    "\xE2\x96\x84",
-    "\xE2\x96\x8C",
-    "\xE2\x96\x90",
-    "\xE2\x96\x80",  // D8
-    "\xCE\xB1",
-    "\xC3\x9F",
-    "\xCE\x93",
-    "\xCF\x80",
-    "\xCE\xA3",
-    "\xCF\x83",
-    "\xC2\xB5",
-    "\xCF\x84",  // E0
-    "\xCE\xA6",
-    "\xCE\x98",
-    "\xCE\xA9",
-    "\xCE\xB4",
-    "\xE2\x88\x9E",
-    "\xCF\x86",
-    "\xCE\xB5",
-    "\xE2\x88\xA9",  // E8
-    "\xE2\x89\xA1",
-    "\xC2\xB1",
-    "\xE2\x89\xA5",
-    "\xE2\x89\xA4",
-    "\xE2\x8C\xA0",
-    "\xE2\x8C\xA1",
-    "\xC3\xB7",
-    "\xE2\x89\x88",  // F0
-    "\xC2\xB0",
-    "\xE2\x88\x99",
-    "\xC2\xB7",
-    "\xE2\x88\x9A",
-    "\xE2\x81\xBF",
-    "\xC2\xB2",
-    "\xE2\x96\xA0",
-    "\xC2\xA0",  // F8
+// Code page 437: the code point of the glyph the PC screen shows for every byte, eight a
+// row, each row labelled with its first byte. 0x00 shows as a blank, like 0x20.
+constexpr char16_t kGlyphs[256] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,  // 18
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 58
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,  // 78
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 88
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // A8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // B8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // C8
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // D8
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // E8
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
+
+std::string Utf8(char16_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
 
 }  // namespace
 
 std::string_view Cp437Glyph(unsigned char byte) {
-  return kGlyphs[byte];
+  static const std::array<std::string, 256> kUtf8 = [] {
+    std::array<std::string, 256> all;
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = Utf8(kGlyphs[i]);
+    return all;
+  }();
+  return kUtf8[byte];
 }
 
 char AsciiGlyph(unsigned char byte) {

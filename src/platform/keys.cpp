@@ -192,62 +192,21 @@ Decoded DecodeSs3(std::string_view bytes, bool no_more) {
 }  // namespace
 
 Key KeyForCode(std::uint8_t code) {
-  switch (code) {
-    case 1:
-    case 4:
-    case 15:
-    case 16:
-    case 17:
-    case 19:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-      return Char(code);
-    case 0:
-      return Code(KeyCode::kRefused);  // Ctrl+2
-    case 2:
-      return Code(KeyCode::kWordLeft);
-    case 3:
-      return Code(KeyCode::kBreak);
-    case 5:
-      return Code(KeyCode::kDeleteToEnd);
-    case 6:
-      return Code(KeyCode::kWordRight);
-    case 7:
-      return Code(KeyCode::kRefused);  // Ctrl+G
-    case 8:
-      return Code(KeyCode::kBackspace);
-    case 9:
-      return Code(KeyCode::kTab);
-    case 10:
-      return Code(KeyCode::kLineFeed);
-    case 11:
-      return Code(KeyCode::kHome);
-    case 12:
-      return Code(KeyCode::kRefused);  // Ctrl+L
-    case 13:
-      return Code(KeyCode::kEnter);
-    case 14:
-      return Code(KeyCode::kEnd);
-    case 18:
-      return Code(KeyCode::kInsert);
-    case 20:
-      return Code(KeyCode::kToggleKeyLine);
-    case 21:  // Ctrl+U
-    case 27:  // Esc
-      return Code(KeyCode::kEraseLine);
-    case 28:
-      return Code(KeyCode::kRight);
-    case 29:
-      return Code(KeyCode::kLeft);
-    case 30:
-    case 31:
-      return Code(KeyCode::kRefused);  // Ctrl+^, Ctrl+_
-    default:
-      return Char(code);  // 32 to 255
-  }
+  using K = KeyCode;
+  // The control codes as the Ctrl keys that type them, four a row, labelled with the first.
+  // clang-format off
+  static constexpr Key kControl[32] = {
+      Code(K::kRefused),   Char(1),                 Code(K::kWordLeft),  Code(K::kBreak),    // 00
+      Char(4),             Code(K::kDeleteToEnd),   Code(K::kWordRight), Code(K::kRefused),  // 04
+      Code(K::kBackspace), Code(K::kTab),           Code(K::kLineFeed),  Code(K::kHome),     // 08
+      Code(K::kRefused),   Code(K::kEnter),         Code(K::kEnd),       Char(15),           // 0C
+      Char(16),            Char(17),                Code(K::kInsert),    Char(19),           // 10
+      Code(K::kToggleKeyLine), Code(K::kEraseLine), Char(22),            Char(23),           // 14
+      Char(24),            Char(25),                Char(26),            Code(K::kEraseLine),  // 18
+      Code(K::kRight),     Code(K::kLeft),          Code(K::kRefused),   Code(K::kRefused),  // 1C
+  };
+  // clang-format on
+  return code < 32 ? kControl[code] : Char(code);  // 32 to 255 are characters
 }
 
 Decoded DecodeKey(std::string_view bytes, std::uint8_t erase, bool no_more) {

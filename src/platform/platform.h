@@ -204,8 +204,9 @@ class Processes {
   virtual ~Processes() = default;
   /// The interpreter to run when the environment names none.
   virtual std::string DefaultInterpreter() const = 0;
-  /// Runs the interpreter with a DOS command tail (length byte, text, CR) and waits for its end.
-  virtual StartError Run(const std::string& interpreter, std::string_view tail) = 0;
+  /// Runs the interpreter on one command ("run this, then return"), or on its own when the
+  /// command is empty, and waits for its end.
+  virtual StartError Run(const std::string& interpreter, std::string_view command) = 0;
 };
 
 struct TimeOfDayParts {
@@ -231,6 +232,8 @@ class Host {
   virtual MemoryState TakeFreeMemory() = 0;
   /// Whether storage for texts can be set up.
   virtual bool SetUpTextStorage() = 0;
+  /// A new text with these bytes, or nothing when no storage is left for it.
+  virtual std::optional<Bytes> MakeText(std::string_view bytes) = 0;
   /// The local time of day.
   virtual TimeOfDayParts TimeOfDay() = 0;
   /// The environment strings, "NAME=value", in their order.

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <signal.h>
+#include <termios.h>
 
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace solfara::platform {
@@ -17,6 +20,21 @@ void Ignore(int signal_number);
 /// The signals the program has taken from their default action: a command it runs gets
 /// them at the default again.
 const sigset_t& TakenFromDefault();
+
+/// Writes all the bytes, as a signal handler may.
+void WriteAll(int fd, const char* data, std::size_t size);
+
+/// Installs the handlers that give the terminal back on every end by a signal and on a stop,
+/// and take it again after the stop; saved is null when the terminal's modes are unknown.
+void InstallTerminalHandlers(int screen_fd, int key_fd, const termios* saved, const termios& raw);
+/// The sequences a handler writes to give the screen back and to take it again.
+void SetHandlerSequences(std::string_view give_back, std::string_view take_again);
+/// Whether the terminal is in raw mode, so that a handler restores its saved modes.
+void SetHandlerRaw(bool raw);
+/// Window changes seen so far.
+int Resizes();
+/// Times the program went on after a stop.
+int Continues();
 
 /// Holds the signals that end or stop the program until the object is gone; they act then.
 class HeldSignals {

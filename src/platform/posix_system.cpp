@@ -10,9 +10,11 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "platform/posix_errors.h"
 #include "platform/posix_machine.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_terminal.h"
@@ -65,45 +67,6 @@ class PosixHandles final : public StdHandles {
   bool output_console_;
 };
 
-FileStatus Critical(CriticalKind kind) {
-  return FileStatus{FileError::kCritical, {kind, true, false}};
-}
-FileStatus Error(FileError error) {
-  return FileStatus{error, {}};
-}
-
-// What an errno means for a file step.
-FileStatus FromErrno(int error, bool writing) {
-  switch (error) {
-    case ENOENT:
-      return Error(FileError::kFileNotFound);
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return Error(FileError::kPathNotFound);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return Error(FileError::kAccessDenied);
-    case ETXTBSY:
-    case EAGAIN:
-      return Error(FileError::kSharingViolation);
-    case ENXIO:
-    case ENODEV:
-      return Critical(CriticalKind::kUnknownUnit);
-    case ENOMEDIUM:
-      return Critical(CriticalKind::kNotReady);
-    case EMEDIUMTYPE:
-      return Critical(CriticalKind::kUnknownMedia);
-    case EIO:
-      return Critical(writing ? CriticalKind::kWriteFault : CriticalKind::kOther);
-    case EMFILE:
-    case ENFILE:
-      return Error(FileError::kNoHandle);
-    default:
-      return Error(FileError::kOther);
-  }
-}
-
 class PosixFiles final : public Files {
  public:
   bool CurrentDirectoryExists() override {
@@ -123,13 +86,13 @@ class PosixFiles final : public Files {
     // Only a regular file is a configuration file; a FIFO or a device is never waited on.
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      return OpenResult{Error(FileError::kOther), -1};
+      return OpenResult{FileStatus{FileError::kOther, {}}, -1};
     }
     const int fd = ::open(path.c_str(), flags);
-    if (fd < 0) return OpenResult{FromErrno(errno, false), -1};
+    if (fd < 0) return OpenResult{StatusOfErrno(errno, FileStep::kOpen), -1};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       ::close(fd);
-      return OpenResult{Error(FileError::kOther), -1};
+      return OpenResult{FileStatus{FileError::kOther, {}}, -1};
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct statvfs volume {};
@@ -141,25 +104,7 @@ class PosixFiles final : public Files {
   FileStatus Create(std::string_view name) override {
     const std::string path(name);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      switch (errno) {
-        case EEXIST:
-          return {};  // made meanwhile by someone else: open it
-        case ENOENT:
-          return Error(FileError::kPathNotFound);
-        case ENOSPC:
-        case EDQUOT:
-          return Error(FileError::kNoRoom);
-        case EROFS:
-          return Critical(CriticalKind::kWriteProtect);
-        default: {
-          const FileStatus status = FromErrno(errno, true);
-          // Refusals of access on creating are access errors, not a reason to retry.
-          if (status.error == FileError::kAccessDenied) return Error(FileError::kOther);
-          return status;
-        }
-      }
-    }
+    if (fd < 0) return StatusOfErrno(errno, FileStep::kCreate);
     ::close(fd);
     return {};
   }
@@ -182,9 +127,7 @@ class PosixFiles final : public Files {
     for (;;) {
       const ssize_t n = ::pread(handle, buffer, size, static_cast<off_t>(offset));
       if (n >= 0) return TransferResult{{}, static_cast<std::size_t>(n)};
-      if (errno == EINTR) continue;
-      if (errno == EINVAL) return TransferResult{Error(FileError::kOther), 0};
-      return TransferResult{FromErrno(errno, false), 0};
+      if (errno != EINTR) return TransferResult{StatusOfErrno(errno, FileStep::kRead), 0};
     }
   }
 
@@ -196,18 +139,7 @@ class PosixFiles final : public Files {
         state.written = true;
         return TransferResult{{}, static_cast<std::size_t>(n)};
       }
-      switch (errno) {
-        case EINTR:
-          continue;
-        case ENOSPC:
-        case EFBIG:
-        case EDQUOT:
-          return TransferResult{{}, 0};  // a full medium: fewer bytes than asked
-        case EBADF:
-          return TransferResult{Error(FileError::kOther), 0};  // opened for reading only
-        default:
-          return TransferResult{FromErrno(errno, true), 0};
-      }
+      if (errno != EINTR) return TransferResult{StatusOfErrno(errno, FileStep::kWrite), 0};
     }
   }
 
@@ -218,21 +150,14 @@ class PosixFiles final : public Files {
       state = std::move(it->second);
       handles_.erase(it);
     }
-    // A written configuration is made durable before it counts as closed; a failure there
-    // is a failed write.
+    // A written configuration is made durable before it counts as closed.
     FileStatus status;
     if (state.written && ::fsync(handle) != 0 && errno != EINVAL) {
-      switch (errno) {
-        case ENOSPC:
-        case EDQUOT:
-          status = Error(FileError::kDiskFull);
-          break;
-        default:
-          status = FromErrno(errno, true);
-      }
+      status = StatusOfErrno(errno, FileStep::kFlush);
     }
-    if (::close(handle) != 0 && errno != EINTR && status.ok()) status = FromErrno(errno, false);
-    if (status.error == FileError::kAccessDenied) status = Error(FileError::kOther);
+    if (::close(handle) != 0 && errno != EINTR && status.ok()) {
+      status = StatusOfErrno(errno, FileStep::kClose);
+    }
     return status;  // the held signals act now, with the file whole and closed
   }
 
@@ -248,19 +173,15 @@ class PosixProcesses final : public Processes {
  public:
   std::string DefaultInterpreter() const override { return "/bin/sh"; }
 
-  StartError Run(const std::string& interpreter, std::string_view tail) override {
-    const auto length = tail.empty() ? 0U : static_cast<unsigned char>(tail[0]);
-    const std::string text(tail.substr(1, length));
-    // "/C command" is DOS's way of saying what -c says to a POSIX shell.
-    std::string command;
-    std::vector<char*> argv;
+  StartError Run(const std::string& interpreter, std::string_view command) override {
+    // "Run this one command" is what -c says to a POSIX shell; arguments end at a NUL.
     std::string name = interpreter;
-    argv.push_back(name.data());
     std::string dash_c = "-c";
-    if (text.size() >= 3 && text.compare(0, 3, "/C ") == 0) {
-      command = text.substr(3).c_str();  // arguments end at a NUL
+    std::string text = std::string(command).c_str();
+    std::vector<char*> argv{name.data()};
+    if (!command.empty()) {
       argv.push_back(dash_c.data());
-      argv.push_back(command.data());
+      argv.push_back(text.data());
     }
     argv.push_back(nullptr);
 
@@ -299,6 +220,13 @@ class PosixHost final : public Host {
   MemoryState ProgramMemory() override { return MemoryState::kOk; }
   MemoryState TakeFreeMemory() override { return MemoryState::kOk; }
   bool SetUpTextStorage() override { return true; }
+  std::optional<Bytes> MakeText(std::string_view bytes) override {
+    try {
+      return Bytes(bytes);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
+    }
+  }
 
   TimeOfDayParts TimeOfDay() override {
     timespec now{};

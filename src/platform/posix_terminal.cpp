@@ -2,112 +2,21 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "platform/keys.h"
 #include "platform/posix_signals.h"
 
 namespace solfara::platform {
 namespace {
-
-constexpr int kEscTimeoutMs = 30;      // a lone Esc is the Esc key after this
-constexpr int kReportTimeoutMs = 500;  // long enough for a slow remote link; then 1,1
-
-// What a signal handler needs to give the terminal back; only written outside handlers
-// while the state is being changed, read by handlers with async-signal-safe calls only.
-struct SignalState {
-  int screen_fd = -1;
-  int key_fd = -1;
-  volatile sig_atomic_t restore_modes = 0;
-  termios saved_modes{};
-  termios raw_modes{};
-  volatile sig_atomic_t raw = 0;
-  // Two copies of each sequence: a handler always reads the one not being written.
-  char give_back[2][64] = {};
-  volatile sig_atomic_t give_back_length[2] = {0, 0};
-  char take_again[2][64] = {};
-  volatile sig_atomic_t take_again_length[2] = {0, 0};
-  volatile sig_atomic_t active = 0;
-  volatile sig_atomic_t resizes = 0;       // window changes seen
-  volatile sig_atomic_t continues = 0;     // times the program went on after a stop
-  volatile sig_atomic_t stop_handled = 0;  // SIGTSTP was at its default at start
-};
-SignalState g_signal;
-
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
-void GiveBackFromHandler() {
-  const int saved_errno = errno;
-  const int a = g_signal.active;
-  if (g_signal.give_back_length[a] > 0 && g_signal.screen_fd >= 0) {
-    WriteAll(g_signal.screen_fd, g_signal.give_back[a],
-             static_cast<std::size_t>(g_signal.give_back_length[a]));
-  }
-  if (g_signal.restore_modes && g_signal.raw) {
-    ::tcsetattr(g_signal.key_fd, TCSADRAIN, &g_signal.saved_modes);
-  }
-  errno = saved_errno;
-}
-
-void OnEndSignal(int signal_number) {
-  GiveBackFromHandler();
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
-
-void OnStop(int /*signal_number*/) {
-  GiveBackFromHandler();
-  ::signal(SIGTSTP, SIG_DFL);
-  ::raise(SIGTSTP);
-}
-
-void OnContinue(int /*signal_number*/) {
-  const int saved_errno = errno;
-  if (g_signal.stop_handled) {
-    struct sigaction stop {};
-    stop.sa_handler = OnStop;
-    ::sigemptyset(&stop.sa_mask);
-    ::sigaction(SIGTSTP, &stop, nullptr);
-  }
-  g_signal.continues = g_signal.continues + 1;
-  // Only a foreground process may take the terminal again.
-  if (g_signal.key_fd >= 0 && ::tcgetpgrp(g_signal.key_fd) == ::getpgrp()) {
-    if (g_signal.restore_modes && g_signal.raw) {
-      ::tcsetattr(g_signal.key_fd, TCSADRAIN, &g_signal.raw_modes);
-    }
-    const int a = g_signal.active;
-    if (g_signal.take_again_length[a] > 0 && g_signal.screen_fd >= 0) {
-      WriteAll(g_signal.screen_fd, g_signal.take_again[a],
-               static_cast<std::size_t>(g_signal.take_again_length[a]));
-    }
-  }
-  errno = saved_errno;
-}
-
-void OnResize(int /*signal_number*/) {
-  g_signal.resizes = g_signal.resizes + 1;
-}
 
 void AppendCup(std::string& out, CellPosition at) {
   char buffer[24];
@@ -139,33 +48,6 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
-// The answer to ESC [ 6 n: ESC [ row ; column R. Bytes around it are keys typed ahead.
-bool TakeCursorReport(std::string& bytes, CellPosition& at) {
-  for (std::size_t start = bytes.find("\x1b["); start != std::string::npos;
-       start = bytes.find("\x1b[", start + 1)) {
-    std::size_t i = start + 2;
-    int row = 0;
-    int column = 0;
-    bool row_digits = false;
-    bool column_digits = false;
-    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
-      row = std::min(row * 10 + (bytes[i++] - '0'), 9999);
-      row_digits = true;
-    }
-    if (!row_digits || i >= bytes.size() || bytes[i] != ';') continue;
-    ++i;
-    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
-      column = std::min(column * 10 + (bytes[i++] - '0'), 9999);
-      column_digits = true;
-    }
-    if (!column_digits || i >= bytes.size() || bytes[i] != 'R') continue;
-    bytes.erase(start, i + 1 - start);
-    at = CellPosition{row, column};
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 PosixTerminal::PosixTerminal() {
@@ -187,18 +69,9 @@ PosixTerminal::PosixTerminal() {
     raw_modes_.c_cc[VMIN] = 1;
     raw_modes_.c_cc[VTIME] = 0;
   }
-  g_signal.screen_fd = screen_fd_;
-  g_signal.key_fd = key_fd_;
-  g_signal.saved_modes = saved_modes_;
-  g_signal.raw_modes = raw_modes_;
-  g_signal.restore_modes = have_saved_modes_ ? 1 : 0;
   if (Present() || key_fd_ >= 0) {
-    // Every end by a signal gives the terminal back first; a signal ignored at start (nohup)
-    // is left ignored.
-    for (const int s : EndingSignals()) HandleOverDefault(s, OnEndSignal);
-    g_signal.stop_handled = HandleOverDefault(SIGTSTP, OnStop) ? 1 : 0;
-    HandleOverDefault(SIGCONT, OnContinue);
-    HandleOverDefault(SIGWINCH, OnResize);
+    InstallTerminalHandlers(screen_fd_, key_fd_, have_saved_modes_ ? &saved_modes_ : nullptr,
+                            raw_modes_);
   }
 }
 
@@ -216,15 +89,15 @@ bool PosixTerminal::WaitForeground() {
     // Job control stops a background program that needs its terminal, as it would stop one
     // that wrote to it; "fg" lets it go on. A stop that does not come (an orphaned group,
     // SIGTTOU ignored) leaves the program without a screen.
-    const sig_atomic_t before = g_signal.continues;
+    const int before = Continues();
     ::kill(0, SIGTTOU);
-    if (g_signal.continues == before) return false;
+    if (Continues() == before) return false;
   }
   return Present();
 }
 
 void PosixTerminal::UpdateSize() const {
-  const int resizes = g_signal.resizes;
+  const int resizes = Resizes();
   if (resizes == seen_resizes_) return;
   seen_resizes_ = resizes;
   winsize size{};
@@ -269,15 +142,7 @@ void PosixTerminal::UpdateSignalState() {
         "\x1b"
         "8\x1b[?7l";
   }
-  if (back.size() > sizeof g_signal.give_back[0] || again.size() > sizeof g_signal.take_again[0]) {
-    return;
-  }
-  const int next = 1 - g_signal.active;
-  std::memcpy(g_signal.give_back[next], back.data(), back.size());
-  g_signal.give_back_length[next] = static_cast<sig_atomic_t>(back.size());
-  std::memcpy(g_signal.take_again[next], again.data(), again.size());
-  g_signal.take_again_length[next] = static_cast<sig_atomic_t>(again.size());
-  g_signal.active = next;
+  SetHandlerSequences(back, again);
 }
 
 void PosixTerminal::Own() {
@@ -317,44 +182,6 @@ void PosixTerminal::Move(CellPosition to) {
     AppendCup(out_, to);
   }
   cursor_ = to;
-}
-
-CellPosition PosixTerminal::ReadCursor() {
-  UpdateSize();
-  // Known unless the window changed since: the terminal may have moved its cursor then.
-  if (owned_ && cursor_ && region_resizes_ == seen_resizes_) return *cursor_;
-  CellPosition at{1, 1};
-  if (!Foreground() || key_fd_ < 0 || !answers_reports_) {
-    relative_ = true;
-    cursor_ = at;
-    return at;
-  }
-  Flush();
-  const bool was_raw = raw_;
-  SetRaw(true);
-  WriteAll(screen_fd_, "\x1b[6n", 4);
-  // Bytes typed before the answer stay, in order, as the next keys; nothing after it is read.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs);
-  bool answered = false;
-  while (!(answered = TakeCursorReport(keys_, at))) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0 || !ReadByte(static_cast<int>(left))) break;
-  }
-  if (!was_raw) SetRaw(false);
-  if (!answered) {
-    answers_reports_ = false;  // a terminal that did not answer once is not asked again
-    relative_ = true;
-    cursor_ = at;
-    return at;
-  }
-  at.row = std::clamp(at.row, 1, height_);
-  at.column = std::clamp(at.column, 1, width_);
-  relative_ = false;
-  if (owned_) cursor_ = at;
-  return at;
 }
 
 void PosixTerminal::PutText(CellPosition at, std::string_view text) {
@@ -452,100 +279,6 @@ void PosixTerminal::Restore() {
   Flush();
   if (raw_) SetRaw(false);
   HandOver();
-}
-
-void PosixTerminal::SetRaw(bool raw) {
-  if (!have_saved_modes_ || raw == raw_) return;
-  // From the background the modes are not ours to change: a stop gave them back already.
-  if (!Foreground()) {
-    if (!raw) {
-      raw_ = false;
-      g_signal.raw = 0;
-    }
-    return;
-  }
-  if (raw) {
-    // Whole lines typed ahead in the normal mode were cooked: their LF was an Enter.
-    int waiting = 0;
-    cooked_left_ = ::ioctl(key_fd_, FIONREAD, &waiting) == 0 ? waiting : 0;
-    g_signal.raw = 1;  // a handler restores the saved modes whenever they may not be in force
-  }
-  ::tcsetattr(key_fd_, TCSADRAIN, raw ? &raw_modes_ : &saved_modes_);
-  raw_ = raw;
-  if (!raw) g_signal.raw = 0;
-}
-
-void PosixTerminal::Open() {
-  SetRaw(true);
-}
-
-void PosixTerminal::Close() {
-  SetRaw(false);
-}
-
-// Reads one byte: what is not needed stays in the terminal for the next program.
-bool PosixTerminal::ReadByte(int timeout_ms) {
-  if (key_fd_ < 0) return false;
-  pollfd p{key_fd_, POLLIN, 0};
-  for (;;) {
-    const int ready = ::poll(&p, 1, timeout_ms);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    break;
-  }
-  unsigned char byte = 0;
-  for (;;) {
-    const ssize_t n = ::read(key_fd_, &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    break;
-  }
-  if (cooked_left_ > 0) {
-    --cooked_left_;
-    if (byte == '\n' && (saved_modes_.c_iflag & ICRNL) != 0) byte = '\r';
-  }
-  keys_ += static_cast<char>(byte);
-  return true;
-}
-
-std::optional<Key> PosixTerminal::TakeKey(bool no_more) {
-  for (;;) {
-    const Decoded d = DecodeKey(keys_, erase_, no_more);
-    if (!d.complete) return std::nullopt;
-    keys_.erase(0, d.consumed);
-    // A late answer to the cursor question is dropped wherever it arrives.
-    if (d.key.code == KeyCode::kCursorReport) continue;
-    return d.key;
-  }
-}
-
-Key PosixTerminal::ReadKey() {
-  Flush();
-  for (;;) {
-    if (std::optional<Key> key = TakeKey(false)) return *key;
-    const bool partial = !keys_.empty();
-    if (!ReadByte(partial ? kEscTimeoutMs : -1)) {
-      if (partial) {
-        if (std::optional<Key> key = TakeKey(true)) return *key;
-        continue;
-      }
-      // The terminal is gone: nothing more can be typed, so the line is broken off.
-      return Key{KeyCode::kBreak, 0};
-    }
-  }
-}
-
-std::optional<Key> PosixTerminal::PollKey() {
-  for (;;) {
-    if (std::optional<Key> key = TakeKey(false)) return key;
-    if (!ReadByte(0)) return std::nullopt;
-  }
-}
-
-void PosixTerminal::Discard() {
-  keys_.clear();
-  cooked_left_ = 0;
-  if (key_fd_ >= 0 && Foreground()) ::tcflush(key_fd_, TCIFLUSH);
 }
 
 }  // namespace solfara::platform

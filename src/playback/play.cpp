@@ -13,7 +13,7 @@ std::string PlayLine(std::string_view player, std::string_view entry) {
 }
 
 void RunListPlay(PlayContext& c) {
-  c.file.CloseConfigFile(console::kSiteListOpen);
+  c.file.CloseConfigFile(console::kSiteListClose);
   c.file.OpenConfigFile(console::kSiteListOpen);
   const std::string player = c.file.ReadConfigRecord(1, console::kSiteListReadPlayer);
   for (int k = 1; k <= config::ENTRY_COUNT; ++k) {
@@ -34,8 +34,9 @@ void RunRandomPlay(PlayContext& c) {
     const std::int32_t record = DrawRecord(generator);
     entry = c.file.ReadConfigRecord(record, console::kSiteRandomReadEntry);
     if (record == 2 && entry.empty()) {
-      c.console.Beep();
-      c.console.PrintLine("PROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE");
+      c.console.Beep(console::kSiteRandomBeep);
+      c.console.PrintLine("PROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE",
+                          console::kSiteRandomMessage);
       c.ending.EndProgram();
     }
     if (!entry.empty()) break;

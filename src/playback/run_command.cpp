@@ -2,18 +2,7 @@
 
 namespace solfara::playback {
 
-std::string InterpreterTail(std::string_view command) {
-  std::string tail;
-  if (command.empty()) {
-    tail.push_back('\0');
-  } else {
-    tail.push_back(static_cast<char>(3 + command.size()));
-    tail += "/C ";
-    tail += command;
-  }
-  tail.push_back('\r');
-  return tail;
-}
+using console::FailureCode;
 
 std::string InterpreterPath(const std::vector<std::string>& environment,
                             const std::string& fallback) {
@@ -24,22 +13,28 @@ std::string InterpreterPath(const std::vector<std::string>& environment,
   return fallback;
 }
 
-void RunCommand(platform::Machine& machine, console::Console& console, console::Ending& ending,
+void RunCommand(platform::Machine& machine, console::Console& console, console::Failures& failures,
                 std::string_view command, console::Site site) {
-  if (command.size() > MAX_COMMAND_LENGTH) ending.ReportFailure(5, site);
-  const std::string tail = InterpreterTail(command);
+  // The interpreter's tail, "/C " and the command, holds at most 127 characters.
+  if (command.size() > MAX_COMMAND_LENGTH) {
+    failures.ReportFailure(FailureCode::kIllegalFunctionCall, site);
+  }
   const std::string path =
       InterpreterPath(machine.host.Environment(), machine.processes.DefaultInterpreter());
 
   machine.host.RestoreBreakChecking();
   console.HandOverCursor();
-  const platform::StartError error = machine.processes.Run(path, tail);
+  const platform::StartError error = machine.processes.Run(path, command);
   console.RetakeCursor();
   machine.host.BreakCheckingOff();
 
   // Reported only now, with the screen and the break setting the launcher's own again.
-  if (error == platform::StartError::kNoMemory) ending.ReportFailure(7, site);
-  if (error != platform::StartError::kNone) ending.ReportFailure(5, site);
+  if (error == platform::StartError::kNoMemory) {
+    failures.ReportFailure(FailureCode::kOutOfMemory, site);
+  }
+  if (error != platform::StartError::kNone) {
+    failures.ReportFailure(FailureCode::kIllegalFunctionCall, site);
+  }
 }
 
 }  // namespace solfara::playback

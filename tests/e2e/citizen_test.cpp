@@ -188,9 +188,7 @@ TEST(Signals, EverySignalThatEndsTheProgramGivesTheTerminalBackFirst) {
     TempDir dir;
     PtyTerminal term(24, 80);
     const termios before = term.Modes();
-    RunOptions options;
-    options.args = {"-C"};
-    options.directory = dir.path();
+    RunOptions options = Options(dir, {"-C"});
     term.Start(options);
     ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));
     ASSERT_TRUE(term.WaitForKeyRead());
@@ -226,9 +224,7 @@ std::vector<CursorMove> CursorMoves(const std::string& output) {
 TEST(WindowSize, AfterAShrinkTheQuestionsScrollAboveTheNewLastRow) {
   TempDir dir;
   PtyTerminal term(25, 80);
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   term.Start(options);
   ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));
   term.Type("play\r");
@@ -265,9 +261,7 @@ TEST(WindowSize, AfterAShrinkTheQuestionsScrollAboveTheNewLastRow) {
 TEST(WindowSize, ATinyWindowIsNeverAddressedOutsideItself) {
   TempDir dir;
   PtyTerminal term(4, 40);
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   term.Start(options);
   ASSERT_TRUE(term.WaitForText("?"));
   // A line of four rows and more, edited from its start.
@@ -290,9 +284,7 @@ TEST(WindowSize, ATinyWindowIsNeverAddressedOutsideItself) {
 TEST(Keys, AltEnterAndOtherAltKeysChangeNothing) {
   TempDir dir;
   PtyTerminal term(24, 80);
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   term.Start(options);
   ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));
   term.Type("play\r");
@@ -309,9 +301,7 @@ TEST(Keys, AltEnterAndOtherAltKeysChangeNothing) {
 TEST(Keys, TheCursorOnTheFirstCellOfAWrappedRowStandsOnItsCharacter) {
   TempDir dir;
   PtyTerminal term(24, 80);
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   term.Start(options);
   ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));
   term.Type("play\r");
@@ -333,9 +323,7 @@ TEST(Keys, TheCursorOnTheFirstCellOfAWrappedRowStandsOnItsCharacter) {
 TEST(Locale, UnderTheCLocaleNoByteFrom80hOnReachesTheTerminal) {
   TempDir dir;
   PtyTerminal term(24, 80);
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   options.environment = {"LANG", "LC_ALL=C"};
   term.Start(options);
   ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));

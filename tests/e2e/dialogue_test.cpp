@@ -108,9 +108,7 @@ TEST_F(DialogueEndToEnd, TerminationDuringTheDialogueGivesTheTerminalBack) {
     dir.Write("SOLFARA.CFG", "untouched");
     PtyTerminal term(24, 80);
     const termios before = term.Modes();
-    RunOptions options;
-    options.args = {"-C"};
-    options.directory = dir.path();
+    RunOptions options = Options(dir, {"-C"});
     term.Start(options);
     ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));
     term.Type("abc");
@@ -156,9 +154,7 @@ TEST_F(DialogueEndToEnd, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
 
 TEST(DialogueRedirected, BothHandlesRedirectedGiveExactlyPromptsAnswersAndCrLf) {
   TempDir dir;
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   const Captured run = RunWithoutTerminal(options, "play\r\nA.VOC\r\n\r\n");
   EXPECT_TRUE(ExitedWithZero(run.status));
   EXPECT_EQ(run.out, ".VOC FILE PLAYER (AND PATH?) ? play\r\n" + EntryPrompt(1) + " A.VOC\r\n" +
@@ -169,9 +165,7 @@ TEST(DialogueRedirected, BothHandlesRedirectedGiveExactlyPromptsAnswersAndCrLf) 
 TEST(DialogueRedirected, OnlyOutputRedirectedShowsTheTypingOnTheTerminal) {
   TempDir dir;
   PtyTerminal term(24, 80);
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   options.stdout_file = dir.File("out");
   const termios before = term.Modes();
   term.Start(options);
@@ -189,9 +183,7 @@ TEST(DialogueRedirected, OnlyOutputRedirectedShowsTheTypingOnTheTerminal) {
 TEST(DialogueRedirected, TheEndOfInputMidAnswerLeavesTheFileUntouched) {
   TempDir dir;
   dir.Write("SOLFARA.CFG", "untouched");
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   const Captured run = RunWithoutTerminal(options, "play\rhal");
   EXPECT_TRUE(ExitedWithZero(run.status));
   EXPECT_NE(run.out.find("\r\nInput past end of file in module SOLFARA  at address"),

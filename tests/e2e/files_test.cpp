@@ -16,9 +16,7 @@ constexpr const char* kAnswers = "play\rA.VOC\r\r";
 
 TEST(ConfigFileOnDisk, AMissingFileIsCreatedEmptyByListPlay) {
   TempDir dir;
-  RunOptions options;
-  options.args = {"-L"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-L"});
   options.environment = {"COMSPEC=/bin/true"};
   const Captured run = RunWithoutTerminal(options);
   EXPECT_TRUE(ExitedWithZero(run.status));
@@ -30,9 +28,7 @@ TEST(ConfigFileOnDisk, AMissingFileIsCreatedEmptyByListPlay) {
 TEST(ConfigFileOnDisk, TheDialogueWrites630BytesAndKeepsALongerFilesTail) {
   TempDir dir;
   dir.Write("SOLFARA.CFG", std::string(700, 'o'));
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   const Captured run = RunWithoutTerminal(options, kAnswers);
   EXPECT_TRUE(ExitedWithZero(run.status));
   const std::string bytes = dir.Read("SOLFARA.CFG");
@@ -45,9 +41,7 @@ TEST(ConfigFileOnDisk, TheDialogueWrites630BytesAndKeepsALongerFilesTail) {
 TEST(ConfigFileOnDisk, AFifoNamedLikeTheFileIsRefusedWithoutWaiting) {
   TempDir dir;
   ASSERT_EQ(::mkfifo(dir.File("SOLFARA.CFG").c_str(), 0666), 0);
-  RunOptions options;
-  options.args = {"-R"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-R"});
   const Captured run = RunWithoutTerminal(options);
   EXPECT_TRUE(ExitedWithZero(run.status));
   EXPECT_EQ(run.out, Report("Path/File access error", "1000:0302"));
@@ -61,9 +55,7 @@ TEST(ConfigFileOnDisk, AReadOnlyFileIsPlayedButNotConfigured) {
   dir.Write("SOLFARA.CFG", config);
   ASSERT_EQ(::chmod(dir.File("SOLFARA.CFG").c_str(), 0444), 0);
 
-  RunOptions play;
-  play.args = {"-L"};
-  play.directory = dir.path();
+  RunOptions play = Options(dir, {"-L"});
   play.unprivileged = true;
   play.environment = {"COMSPEC=/bin/sh"};
   const Captured played = RunWithoutTerminal(play);
@@ -81,9 +73,7 @@ TEST(ConfigFileOnDisk, AReadOnlyFileIsPlayedButNotConfigured) {
 
 TEST(ConfigFileOnDisk, AFileSizeLimitIsADiskFull) {
   TempDir dir;
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   options.file_size_limit = 512;
   const Captured run = RunWithoutTerminal(options, kAnswers);
   EXPECT_TRUE(ExitedWithZero(run.status));

@@ -39,9 +39,7 @@ TEST(HostileHandles, ClosedStandardOutputLosesTheOutputButNotTheFile) {
   // Nor the output of a player, which inherits the open configuration file.
   const std::string config = ConfigBytes("echo", {"PLAYED"});
   dir.Write("SOLFARA.CFG", config);
-  RunOptions options;
-  options.args = {"-L"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-L"});
   options.environment = {"COMSPEC=/bin/sh"};
   options.closed = {1};
   EXPECT_TRUE(ExitedWithZero(RunWithoutTerminal(options).status));
@@ -139,9 +137,7 @@ TEST(HostileTerminal, AWindowResizedDuringTheDialogue) {
   TempDir dir;
   PtyTerminal pty(24, 80);
   const termios before = pty.Modes();
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   pty.Start(options);
   ASSERT_TRUE(pty.WaitForText("(AND PATH?) ?"));
   pty.Type("pl");
@@ -167,9 +163,7 @@ TEST(HostileTerminal, BinaryInputWithTheScreenOnATerminal) {
   dir.Write("input", input);
   PtyTerminal pty(24, 80);
   const termios before = pty.Modes();
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   options.stdin_file = dir.File("input");
   pty.Start(options);
   const std::optional<int> status = pty.PressUntilExit(" ");  // a break needs a key at the prompt

@@ -49,9 +49,7 @@ TEST(OptionListEndToEnd, DrawnWhereTheCursorStoodScrollingOnlyAboveTheLastRow) {
   PtyTerminal term(10, 80);
   term.Show("\x1b[10;1Hmarker\x1b[1;1Hfirst\x1b[8;1H$ ");
   const termios before = term.Modes();
-  RunOptions options;
-  options.args = {"-x"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-x"});
   term.Start(options);
   const std::optional<int> status = term.WaitExit();
   ASSERT_TRUE(status.has_value());
@@ -89,9 +87,7 @@ TEST(FailureEndToEnd, ReportAndKeyPromptOnTheTerminalThenTheTerminalIsGivenBack)
   ASSERT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0);
   PtyTerminal term(24, 80);
   const termios before = term.Modes();
-  RunOptions options;
-  options.args = {"-l"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-l"});
   term.Start(options);
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system"));
   EXPECT_TRUE(term.Screen().find("Path/File access error in module SOLFARA  at address ") !=
@@ -110,9 +106,7 @@ TEST(FailureEndToEnd, TerminationWhileWaitingForAKeyGivesTheTerminalBack) {
     ASSERT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0);
     PtyTerminal term(24, 80);
     const termios before = term.Modes();
-    RunOptions options;
-    options.args = {"-r"};
-    options.directory = dir.path();
+    RunOptions options = Options(dir, {"-r"});
     term.Start(options);
     ASSERT_TRUE(term.WaitForText("Hit any key to return to system"));
     // Raw while the key is awaited.
@@ -129,9 +123,7 @@ TEST(FailureEndToEnd, TerminationWhileWaitingForAKeyGivesTheTerminalBack) {
 TEST(FailureEndToEnd, ReportGoesToRedirectedOutputWithoutAPrompt) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0);
-  RunOptions options;
-  options.args = {"-L"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-L"});
   const Captured run = RunWithoutTerminal(options);
   EXPECT_TRUE(ExitedWithZero(run.status));
   EXPECT_EQ(run.out, "\r\nPath/File access error in module SOLFARA  at address 1000:0262\r\n");

@@ -31,9 +31,7 @@ TEST(PlaybackEndToEnd, TheInterpreterGetsDashCAndThePlayLineByteForByte) {
   WriteRecordingShell(dir);
   dir.Write("SOLFARA.CFG",
             ConfigBytes("play -q", {"A.VOC", " two  blanks", "caf\xc3\xa9.voc", ""}));
-  RunOptions options;
-  options.args = {"-L"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-L"});
   options.environment = {"COMSPEC=" + dir.File("record.sh")};
   const Captured run = RunWithoutTerminal(options);
   EXPECT_TRUE(ExitedWithZero(run.status));
@@ -48,9 +46,7 @@ TEST(PlaybackEndToEnd, WithoutComspecBinShRunsThePlayerAndFailuresDoNotStopTheLi
   TempDir dir;
   WriteScript(dir, "player", "echo \"played $1\" >> \"" + dir.File("log") + "\"\nexit 3\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1.VOC", "2.VOC", "3.VOC"}));
-  RunOptions options;
-  options.args = {"-L"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-L"});
   Captured run = RunWithoutTerminal(options);
   EXPECT_TRUE(ExitedWithZero(run.status));
   EXPECT_EQ(dir.Read("log"), "played 1.VOC\nplayed 2.VOC\nplayed 3.VOC\n");
@@ -67,9 +63,7 @@ TEST(PlaybackEndToEnd, RandomPlayRunsOneEntryAndNothingConfiguredRings) {
   TempDir dir;
   WriteRecordingShell(dir);
   dir.Write("SOLFARA.CFG", ConfigBytes("p", {"ONE.VOC"}));
-  RunOptions options;
-  options.args = {"-R"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-R"});
   options.environment = {"COMSPEC=" + dir.File("record.sh")};
   Captured run = RunWithoutTerminal(options);
   EXPECT_TRUE(ExitedWithZero(run.status));
@@ -86,9 +80,7 @@ TEST(PlaybackEndToEnd, NothingConfiguredRingsTheTerminalsBellAndSaysSo) {
   dir.Write("SOLFARA.CFG", ConfigBytes("p", {}));
   PtyTerminal term(24, 80);
   term.Show("\x1b[4;1H");
-  RunOptions options;
-  options.args = {"-R"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-R"});
   term.Start(options);
   ASSERT_TRUE(term.WaitExit().has_value());
   EXPECT_EQ(term.Bells(), 1);
@@ -102,9 +94,7 @@ TEST(PlaybackEndToEnd, AnInterpreterThatCannotStartIsReportedAfterTheTerminalIsT
   dir.Write("SOLFARA.CFG", ConfigBytes("p", {"A"}));
   PtyTerminal term(24, 80);
   const termios before = term.Modes();
-  RunOptions options;
-  options.args = {"-L"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-L"});
   options.environment = {"COMSPEC=/nonexistent"};
   term.Start(options);
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system"));
@@ -130,9 +120,7 @@ TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEndBe
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"A", "B"}));
   PtyTerminal term(10, 40);
   term.Show("\x1b[8;1H");
-  RunOptions options;
-  options.args = {"-L"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-L"});
   // Reading entry 2, after the first play, meets a disk error.
   options.wrapper = {"strace", "-qq",           "-o", "/dev/null",
                      "-e",     "trace=pread64", "-e", "inject=pread64:error=EIO:when=3"};
@@ -157,9 +145,7 @@ TEST(PlaybackEndToEnd, ListPlayThatPrintsNothingAsksNothingAndLeavesTheCursorToT
     dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1", "2", "3", "4", "5"}));
     PtyTerminal term(24, 80);
     term.Show("\x1b[24;1H$ ");
-    RunOptions options;
-    options.args = {"-L"};
-    options.directory = dir.path();
+    RunOptions options = Options(dir, {"-L"});
     options.answer_cursor_reports = answers;
     term.Start(options);
     const std::optional<int> status = term.WaitExit();
@@ -179,9 +165,7 @@ TEST(PlaybackEndToEnd, ThePlayerGetsTheTerminalInItsNormalMode) {
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"A"}));
   PtyTerminal term(24, 80);
   const termios before = term.Modes();
-  RunOptions options;
-  options.args = {"-R"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-R"});
   term.Start(options);
   ASSERT_TRUE(term.WaitFor([&] { return term.Modes().c_lflag == before.c_lflag; }));
   term.Type("hello\r");
@@ -203,9 +187,7 @@ TEST(PlaybackEndToEnd, CtrlCWhileThePlayerRunsStopsThePlayerNotTheList) {
                   dir.File("log") + "\"\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1", "2"}));
   PtyTerminal term(24, 80);
-  RunOptions options;
-  options.args = {"-L"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-L"});
   options.environment = {"COMSPEC=/bin/sh"};
   term.Start(options);
   ASSERT_TRUE(term.WaitFor([&] { return dir.Exists("ready"); }));

@@ -133,6 +133,13 @@ bool ChangeDirectory(const std::string& path) {
   return true;
 }
 
+RunOptions Options(const TempDir& dir, std::vector<std::string> args) {
+  RunOptions options;
+  options.args = std::move(args);
+  options.directory = dir.path();
+  return options;
+}
+
 std::string ProgramPath() {
   return SOLFARA_PROGRAM;
 }

@@ -36,6 +36,11 @@ struct RunOptions {
 /// Changes the current directory, step by step when the path is longer than a path may be.
 bool ChangeDirectory(const std::string& path);
 
+class TempDir;
+
+/// The program run with these arguments in the folder.
+RunOptions Options(const TempDir& dir, std::vector<std::string> args);
+
 /// Whether a run with unprivileged set really runs without root's rights.
 bool CanDropPrivileges();
 

@@ -126,9 +126,7 @@ TEST(SaveEndToEnd, TwoDialoguesSavingAtOnceLeaveTheLaterWholeConfiguration) {
     return false;
   }();
   ASSERT_TRUE(started);
-  RunOptions b;
-  b.args = {"-C"};
-  b.directory = dir.path();
+  RunOptions b = Options(dir, {"-C"});
   const Captured saved_b = RunWithoutTerminal(b, "playerB\rB1\rB2\rB3\rB4\rB5\r\r");
   a.Wait(dir);
   EXPECT_TRUE(ExitedWithZero(saved_b.status));
@@ -137,9 +135,7 @@ TEST(SaveEndToEnd, TwoDialoguesSavingAtOnceLeaveTheLaterWholeConfiguration) {
 
 TEST(SaveEndToEnd, AFullDiskAtTheFlushIsDiskFullAndTheFileIsClosed) {
   TempDir dir;
-  RunOptions options;
-  options.args = {"-C"};
-  options.directory = dir.path();
+  RunOptions options = Options(dir, {"-C"});
   options.wrapper = {"strace",
                      "-qq",
                      "-y",

@@ -15,8 +15,7 @@ void Play(const std::string& contents, const char* option, int hundredths) {
   m.files.files[solfara::testing::TestMachine::kConfigPath].bytes = contents;
   if (m.Run(option) != 0) std::abort();
   for (const auto& run : m.processes.runs) {
-    const auto length = static_cast<unsigned char>(run.tail[0]);
-    if (length < 3 || length - 3 > 61) std::abort();
+    if (run.command.empty() || run.command.size() > 61) std::abort();
   }
   if (m.files.files.at(solfara::testing::TestMachine::kConfigPath).bytes != contents) std::abort();
   if (m.files.open_handles != 0) std::abort();

@@ -35,56 +35,21 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-// The pure editing state under the same keys.
+// The shipped key dispatch on the plain editing state: whatever the keys, the line stays
+// within its limits, and a change never touches what lies before its first changed position.
 void EditPurely(const std::uint8_t* data, std::size_t size) {
   console::EditState s;
   for (std::size_t i = 0; i < size; ++i) {
-    const Key key = KeyOf(data[i]);
-    switch (key.code) {
-      case KeyCode::kCharacter: {
-        const std::size_t n = 1 + data[i] % 20;  // groups of up to 20, some too long
-        (void)console::EnterCharacters(s, std::string(n, static_cast<char>(key.character)));
-        break;
-      }
-      case KeyCode::kBackspace:
-        (void)console::Backspace(s);
-        break;
-      case KeyCode::kDelete:
-        (void)console::DeleteAtPosition(s);
-        break;
-      case KeyCode::kLeft:
-        console::MoveLeft(s);
-        break;
-      case KeyCode::kRight:
-        (void)console::MoveRight(s);
-        break;
-      case KeyCode::kHome:
-        console::MoveHome(s);
-        break;
-      case KeyCode::kEnd:
-        console::MoveEnd(s);
-        break;
-      case KeyCode::kWordLeft:
-        console::WordLeft(s);
-        break;
-      case KeyCode::kWordRight:
-        console::WordRight(s);
-        break;
-      case KeyCode::kDeleteToEnd:
-        (void)console::DeleteToEnd(s);
-        break;
-      case KeyCode::kEraseLine:
-        (void)console::EraseLine(s);
-        break;
-      case KeyCode::kInsert:
-        s.insert = !s.insert;
-        break;
-      case KeyCode::kTab:
-        (void)console::Tab(s);
-        break;
-      default:
-        break;
+    const std::string before = s.line;
+    const console::EditResult r = console::ApplyKey(s, KeyOf(data[i]));
+    if (r.changed) {
+      Check(r.first_changed <= before.size() && r.first_changed <= s.line.size());
+      Check(before.compare(0, r.first_changed, s.line, 0, r.first_changed) == 0);
+      Check(r.old_length == before.size());
+    } else {
+      Check(s.line == before);
     }
+    if (r.refused) Check(!r.changed);
     Check(s.line.size() <= console::MAX_ANSWER_LENGTH);
     Check(s.position <= s.line.size());
     Check(s.line.find('\0') == std::string::npos);
@@ -105,13 +70,11 @@ void EditOnTheMachine(const std::uint8_t* data, std::size_t size, bool redirecte
   } else {
     for (std::size_t i = 0; i < size; ++i) m.keyboard.Type({KeyOf(data[i])});
   }
-  console::Console console(m.machine);
-  console::Ending ending(m.machine, console);
-  console.Start();
+  console::Console& console = m.Session().console;
   try {
     for (int lines = 0; lines < 64; ++lines) {
       console.ClearScreen();
-      const std::string line = console.ReadLine("");
+      const std::string line = console.ReadLine("", console::kSiteDialogueEntry);
       Check(line.size() <= console::MAX_ANSWER_LENGTH);
       Check(line.find('\0') == std::string::npos);
       Check(Shown(m.screen, line.size()) == line);

@@ -24,7 +24,9 @@ bool FakeScreen::WaitForeground() {
 
 CellPosition FakeScreen::ReadCursor() {
   ++cursor_reads;
-  return Foreground() ? cursor : CellPosition{1, 1};
+  if (!Foreground()) return CellPosition{1, 1};
+  // As the terminal's answer: always a cell of the screen.
+  return CellPosition{std::clamp(cursor.row, 1, height_), std::clamp(cursor.column, 1, width_)};
 }
 
 void FakeScreen::PutText(CellPosition at, std::string_view text) {
@@ -72,7 +74,6 @@ void FakeScreen::MoveCursor(CellPosition to) {
 
 void FakeScreen::HandOver() {
   handed_over = true;
-  cursor_visible = true;
 }
 
 std::string FakeScreen::Row(int row) const {
@@ -127,7 +128,10 @@ std::optional<std::uint8_t> FakeHandles::ReadInput() {
 }
 
 FileStatus FakeHandles::WriteOutput(std::string_view bytes) {
-  if (output_fault) return FileStatus{FileError::kCritical, *output_fault};
+  ++output_writes;
+  if (output_fault && (output_fault_on == 0 || output_fault_on == output_writes)) {
+    return FileStatus{FileError::kCritical, *output_fault};
+  }
   output += bytes;
   return {};
 }
@@ -222,11 +226,19 @@ FileStatus FakeFiles::Close(platform::FileHandle handle) {
 
 // ---- Processes ---------------------------------------------------------------
 
-platform::StartError FakeProcesses::Run(const std::string& interpreter, std::string_view tail) {
+platform::StartError FakeProcesses::Run(const std::string& interpreter, std::string_view command) {
   if (result != platform::StartError::kNone) return result;
-  runs.push_back({interpreter, std::string(tail)});
+  runs.push_back({interpreter, std::string(command)});
   if (on_run) on_run(runs.back());
   return platform::StartError::kNone;
+}
+
+std::optional<platform::Bytes> FakeHost::MakeText(std::string_view bytes) {
+  if (texts_refused > 0) {
+    --texts_refused;
+    return std::nullopt;
+  }
+  return platform::Bytes(bytes);
 }
 
 // ---- The machine -------------------------------------------------------------
@@ -242,6 +254,11 @@ int TestMachine::Run(std::string_view tail) {
     return exit.code;
   }
   return -1;  // RunProgram never returns
+}
+
+launcher::Session& TestMachine::Session() {
+  if (!session_) session_ = std::make_unique<launcher::Session>(machine);
+  return *session_;
 }
 
 void TestMachine::RedirectInput(std::string bytes) {

@@ -6,10 +6,12 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "launcher/session.h"
 #include "platform/platform.h"
 
 namespace solfara::testing {
@@ -61,7 +63,6 @@ class FakeScreen final : public platform::Screen {
   int foreground_waits = 0;
   int outside = 0;  // requests that address a cell off the screen
   CellPosition cursor{1, 1};
-  bool cursor_visible = true;
   bool handed_over = false;
   int bells = 0;
   int cursor_reads = 0;
@@ -114,6 +115,8 @@ class FakeHandles final : public platform::StdHandles {
   std::size_t input_read = 0;
   std::string output;
   std::optional<CriticalError> output_fault;  // every write fails with it
+  int output_fault_on = 0;                    // with it, only this write (from 1) fails
+  int output_writes = 0;
 };
 
 // One armed fault: the operation on the path fails with the status.
@@ -173,10 +176,10 @@ class FakeProcesses final : public platform::Processes {
  public:
   struct Command {
     std::string interpreter;
-    std::string tail;
+    std::string command;
   };
   std::string DefaultInterpreter() const override { return "\\COMMAND.COM"; }
-  platform::StartError Run(const std::string& interpreter, std::string_view tail) override;
+  platform::StartError Run(const std::string& interpreter, std::string_view command) override;
 
   std::vector<Command> runs;
   platform::StartError result = platform::StartError::kNone;
@@ -190,6 +193,7 @@ class FakeHost final : public platform::Host {
   platform::MemoryState ProgramMemory() override { return program_memory; }
   platform::MemoryState TakeFreeMemory() override { return free_memory; }
   bool SetUpTextStorage() override { return text_storage; }
+  std::optional<platform::Bytes> MakeText(std::string_view bytes) override;
   platform::TimeOfDayParts TimeOfDay() override { return time; }
   std::vector<std::string> Environment() const override { return environment; }
   void BreakCheckingOff() override { break_checking_on = false; }
@@ -201,6 +205,7 @@ class FakeHost final : public platform::Host {
   platform::MemoryState program_memory = platform::MemoryState::kOk;
   platform::MemoryState free_memory = platform::MemoryState::kOk;
   bool text_storage = true;
+  int texts_refused = 0;  // the next this many new texts find no storage
   platform::TimeOfDayParts time{12, 0, 0, 0};
   std::vector<std::string> environment{"PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"};
   bool break_checking_on = true;
@@ -212,6 +217,9 @@ class TestMachine {
 
   /// Runs the whole program with the text after its name; gives the exit code.
   int Run(std::string_view tail);
+  /// The core wired on this machine, made when first asked for, as the program makes it:
+  /// set up the handles and the screen first.
+  launcher::Session& Session();
   /// Both standard handles or one of them redirected.
   void RedirectInput(std::string bytes);
   void RedirectOutput();
@@ -224,6 +232,10 @@ class TestMachine {
   FakeHost host;
   platform::Machine machine;
 
+ private:
+  std::unique_ptr<launcher::Session> session_;
+
+ public:
   static constexpr const char* kConfigPath = "/work/SOLFARA.CFG";
 };
 

@@ -7,6 +7,7 @@
 #include "config_bytes.h"
 #include "console/console.h"
 #include "console/ending.h"
+#include "failure_of.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
@@ -28,11 +29,7 @@ std::string Nuls(std::size_t n) {
 // A configuration file driven through the real core with the machine's files.
 class ConfigFileTest : public ::testing::Test {
  protected:
-  ConfigFileTest() {
-    m_.RedirectOutput();
-    console_.Start();
-    ending_.SetFileCloser([this] { file_.CloseAtEnd(); });
-  }
+  ConfigFileTest() { m_.RedirectOutput(); }
 
   // Runs the steps; the failure number they end with (its message in the report), or 0.
   template <typename F>
@@ -40,25 +37,23 @@ class ConfigFileTest : public ::testing::Test {
     try {
       steps();
     } catch (const MachineExit&) {
-      const std::string& out = m_.handles.output;
-      const std::size_t end = out.find(" in module");
-      return end == std::string::npos ? out : out.substr(2, end - 2);
+      return FailureMessageOf(m_.handles.output);
     }
     return "";
   }
 
   TestMachine m_;
-  console::Console console_{m_.machine};
-  console::Ending ending_{m_.machine, console_};
-  ConfigFile file_{m_.files, ending_};
+  // The session is made when first used, once the machine is set up.
+  console::Console& console() { return m_.Session().console; }
+  ConfigFile& file() { return m_.Session().file; }
 };
 
 TEST_F(ConfigFileTest, NewConfigurationIs630BytesOfPaddedRecords) {
-  file_.OpenConfigFile(kSite);
-  file_.WriteConfigRecord(1, "PLAY.EXE /Q", kSite);
+  file().OpenConfigFile(kSite);
+  file().WriteConfigRecord(1, "PLAY.EXE /Q", kSite);
   for (int k = 1; k <= 20; ++k)
-    file_.WriteConfigRecord(k + 1, k <= 2 ? "A" + std::to_string(k) : "", kSite);
-  file_.CloseConfigFile(kSite);
+    file().WriteConfigRecord(k + 1, k <= 2 ? "A" + std::to_string(k) : "", kSite);
+  file().CloseConfigFile(kSite);
   const std::string expected = "PLAY.EXE /Q" + Blanks(19)  // record 1: the player
                                + "A1" + Blanks(28)         // record 2: entry 1
                                + "A2" + Blanks(28)         // record 3: entry 2
@@ -70,9 +65,9 @@ TEST_F(ConfigFileTest, NewConfigurationIs630BytesOfPaddedRecords) {
 TEST_F(ConfigFileTest, RewritingALongerFileKeepsItsTail) {
   const std::string old(700, 'o');
   m_.files.files[kPath].bytes = old;
-  file_.OpenConfigFile(kSite);
-  for (int r = 1; r <= 21; ++r) file_.WriteConfigRecord(r, "", kSite);
-  file_.CloseConfigFile(kSite);
+  file().OpenConfigFile(kSite);
+  for (int r = 1; r <= 21; ++r) file().WriteConfigRecord(r, "", kSite);
+  file().CloseConfigFile(kSite);
   const std::string& now = m_.files.files.at(kPath).bytes;
   ASSERT_EQ(now.size(), 700U);
   EXPECT_EQ(now.substr(0, 630), Blanks(630));
@@ -96,20 +91,20 @@ TEST_F(ConfigFileTest, TextsThroughTheFile) {
   };
   for (const Case& c : kCases) {
     m_.files.files[kPath].bytes.clear();
-    file_.OpenConfigFile(kSite);
-    file_.WriteConfigRecord(2, c.written, kSite);
+    file().OpenConfigFile(kSite);
+    file().WriteConfigRecord(2, c.written, kSite);
     EXPECT_EQ(m_.files.files.at(kPath).bytes, Nuls(30) + c.stored);
-    EXPECT_EQ(file_.ReadConfigRecord(2, kSite), c.read);
-    file_.CloseConfigFile(kSite);
+    EXPECT_EQ(file().ReadConfigRecord(2, kSite), c.read);
+    file().CloseConfigFile(kSite);
   }
 }
 
 TEST_F(ConfigFileTest, ReadsPastTheEndFillWithNuls) {
   m_.files.files[kPath].bytes = std::string(30, 'P') + "0123456789";  // 40 bytes
-  file_.OpenConfigFile(kSite);
-  EXPECT_EQ(file_.ReadConfigRecord(2, kSite), "0123456789" + Nuls(20));
-  EXPECT_EQ(file_.ReadConfigRecord(3, kSite), Nuls(30));
-  EXPECT_EQ(file_.ReadConfigRecord(config::kLastRecord, kSite), Nuls(30));
+  file().OpenConfigFile(kSite);
+  EXPECT_EQ(file().ReadConfigRecord(2, kSite), "0123456789" + Nuls(20));
+  EXPECT_EQ(file().ReadConfigRecord(3, kSite), Nuls(30));
+  EXPECT_EQ(file().ReadConfigRecord(143'165'577, kSite), Nuls(30));  // the last that fits
   EXPECT_EQ(m_.files.files.at(kPath).bytes.size(), 40U);  // reading never changes the file
 }
 
@@ -133,10 +128,7 @@ TEST_F(ConfigFileTest, RecordNumbers) {
     for (const bool writing : {false, true}) {
       TestMachine m;
       m.RedirectOutput();
-      console::Console console(m.machine);
-      console.Start();
-      console::Ending ending(m.machine, console);
-      ConfigFile file(m.files, ending);
+      ConfigFile& file = m.Session().file;
       std::string failure;
       try {
         if (c.open) file.OpenConfigFile(kSite);
@@ -146,7 +138,7 @@ TEST_F(ConfigFileTest, RecordNumbers) {
           (void)file.ReadConfigRecord(c.record, kSite);
         }
       } catch (const MachineExit&) {
-        failure = m.handles.output.substr(2, m.handles.output.find(" in module") - 2);
+        failure = FailureMessageOf(m.handles.output);
       }
       EXPECT_EQ(failure, c.failure) << c.record << (writing ? " write" : " read");
     }
@@ -155,21 +147,21 @@ TEST_F(ConfigFileTest, RecordNumbers) {
 
 TEST_F(ConfigFileTest, OpeningTwiceFails) {
   EXPECT_EQ(Fails([&] {
-              file_.OpenConfigFile(kSite);
-              file_.OpenConfigFile(kSite);
+              file().OpenConfigFile(kSite);
+              file().OpenConfigFile(kSite);
             }),
             "File already open");
 }
 
 TEST_F(ConfigFileTest, ClosingAClosedFileDoesNothing) {
-  file_.CloseConfigFile(kSite);
+  file().CloseConfigFile(kSite);
   EXPECT_TRUE(m_.files.log.empty());
   EXPECT_EQ(m_.handles.output, "");
 }
 
 TEST_F(ConfigFileTest, AMissingFileIsCreatedEmpty) {
-  file_.OpenConfigFile(kSite);
-  file_.CloseConfigFile(kSite);
+  file().OpenConfigFile(kSite);
+  file().CloseConfigFile(kSite);
   EXPECT_EQ(m_.files.files.at(kPath).bytes, "");
   const std::vector<std::string> expected = {"open rw /work/SOLFARA.CFG",
                                              "create /work/SOLFARA.CFG",
@@ -179,9 +171,9 @@ TEST_F(ConfigFileTest, AMissingFileIsCreatedEmpty) {
 
 TEST_F(ConfigFileTest, AReadOnlyFileReadsButFailsAtTheFirstWrite) {
   m_.files.files[kPath] = FakeFiles::File{std::string(30, 'P'), false, true};
-  file_.OpenConfigFile(kSite);
-  EXPECT_EQ(file_.ReadConfigRecord(1, kSite), std::string(30, 'P'));
-  EXPECT_EQ(Fails([&] { file_.WriteConfigRecord(1, "new", kSite); }), "Path/File access error");
+  file().OpenConfigFile(kSite);
+  EXPECT_EQ(file().ReadConfigRecord(1, kSite), std::string(30, 'P'));
+  EXPECT_EQ(Fails([&] { file().WriteConfigRecord(1, "new", kSite); }), "Path/File access error");
   EXPECT_EQ(m_.files.files.at(kPath).bytes, std::string(30, 'P'));
   EXPECT_EQ(m_.files.open_handles, 0);  // closed by the program's end
   const std::vector<std::string> opens(m_.files.log.begin(), m_.files.log.begin() + 3);
@@ -194,8 +186,8 @@ TEST_F(ConfigFileTest, DiskFullDuringRecord5KeepsRecords1To4AndClosesTheFile) {
   m_.files.files[kPath].bytes = std::string(630, 'o');
   m_.files.LimitRoom(4 * 30 + 12);
   EXPECT_EQ(Fails([&] {
-              file_.OpenConfigFile(kSite);
-              for (int r = 1; r <= 21; ++r) file_.WriteConfigRecord(r, "new", kSite);
+              file().OpenConfigFile(kSite);
+              for (int r = 1; r <= 21; ++r) file().WriteConfigRecord(r, "new", kSite);
             }),
             "Disk full");
   const std::string& now = m_.files.files.at(kPath).bytes;
@@ -211,6 +203,57 @@ FileStatus Status(FileError e) {
 }
 FileStatus Critical(CriticalKind kind, bool disk = true, bool sharing = false) {
   return FileStatus{FileError::kCritical, {kind, disk, sharing}};
+}
+
+TEST(FileFailureTest, EachConditionAtEachStep) {
+  using config::FileAct;
+  using console::FailureCode;
+  struct Case {
+    FileAct act;
+    FileStatus status;
+    FailureCode failure;
+  } const kCases[] = {
+      {FileAct::kCreate, Status(FileError::kNoRoom), FailureCode::kTooManyFiles},
+      {FileAct::kCreate, Status(FileError::kPathNotFound), FailureCode::kPathNotFound},
+      {FileAct::kCreate, Status(FileError::kOther), FailureCode::kPathFileAccessError},
+      {FileAct::kCreate, Critical(CriticalKind::kWriteProtect), FailureCode::kPermissionDenied},
+      {FileAct::kOpen, Status(FileError::kPathNotFound), FailureCode::kPathNotFound},
+      {FileAct::kOpen, Status(FileError::kFileNotFound), FailureCode::kFileNotFound},
+      {FileAct::kOpen, Status(FileError::kSharingViolation), FailureCode::kPermissionDenied},
+      {FileAct::kOpen, Status(FileError::kAccessDenied), FailureCode::kPathFileAccessError},
+      {FileAct::kOpen, Status(FileError::kNoHandle), FailureCode::kPathFileAccessError},
+      {FileAct::kOpen, Critical(CriticalKind::kNotReady), FailureCode::kDiskNotReady},
+      {FileAct::kRecord, Status(FileError::kSharingViolation), FailureCode::kPermissionDenied},
+      {FileAct::kRecord, Status(FileError::kDiskFull), FailureCode::kDiskFull},
+      {FileAct::kRecord, Status(FileError::kOther), FailureCode::kPathFileAccessError},
+      {FileAct::kRecord, Critical(CriticalKind::kWriteFault), FailureCode::kDeviceFault},
+      {FileAct::kRecord, Critical(CriticalKind::kOther, false, true),
+       FailureCode::kPermissionDenied},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(config::FileFailure(c.act, c.status), c.failure)
+        << static_cast<int>(c.act) << " " << static_cast<int>(c.status.error);
+  }
+}
+
+TEST(NextOpenModeTest, RefusedAccessFallsBackToWritingThenReading) {
+  using platform::AccessMode;
+  struct Case {
+    AccessMode tried;
+    FileError refusal;
+    std::optional<AccessMode> next;
+  } const kCases[] = {
+      {AccessMode::kReadWrite, FileError::kAccessDenied, AccessMode::kWriteOnly},
+      {AccessMode::kWriteOnly, FileError::kAccessDenied, AccessMode::kReadOnly},
+      {AccessMode::kReadOnly, FileError::kAccessDenied, std::nullopt},
+      {AccessMode::kReadWrite, FileError::kSharingViolation, AccessMode::kWriteOnly},
+      {AccessMode::kReadWrite, FileError::kPathNotFound, std::nullopt},  // no retry
+      {AccessMode::kReadWrite, FileError::kCritical, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(config::NextOpenMode(c.tried, Status(c.refusal)), c.next)
+        << static_cast<int>(c.tried) << " " << static_cast<int>(c.refusal);
+  }
 }
 
 TEST_F(ConfigFileTest, EveryFailureOfOpeningHasItsNumber) {
@@ -284,9 +327,7 @@ TEST_F(ConfigFileTest, EveryFailureOfOpeningHasItsNumber) {
     m.RedirectOutput();
     c.arm(m);
     m.Run("-L");
-    EXPECT_EQ(m.handles.output.substr(0, m.handles.output.find(" in module")),
-              std::string("\r\n") + c.failure)
-        << c.what;
+    EXPECT_EQ(FailureMessageOf(m.handles.output), c.failure) << c.what;
     EXPECT_TRUE(m.processes.runs.empty()) << c.what;
   }
 }
@@ -294,9 +335,9 @@ TEST_F(ConfigFileTest, EveryFailureOfOpeningHasItsNumber) {
 TEST_F(ConfigFileTest, ARefusedReadWriteOpenFallsBackToWriteOnlyThenReadOnly) {
   m_.files.files[kPath].bytes = std::string(30, 'P');
   m_.files.Arm(FileOp::kOpen, kPath, Status(FileError::kAccessDenied), AccessMode::kReadWrite);
-  file_.OpenConfigFile(kSite);
+  file().OpenConfigFile(kSite);
   // Opened for writing only: the first read is refused.
-  EXPECT_EQ(Fails([&] { (void)file_.ReadConfigRecord(1, kSite); }), "Path/File access error");
+  EXPECT_EQ(Fails([&] { (void)file().ReadConfigRecord(1, kSite); }), "Path/File access error");
 }
 
 TEST_F(ConfigFileTest, EveryFailureOfARecordStepHasItsNumber) {
@@ -321,10 +362,7 @@ TEST_F(ConfigFileTest, EveryFailureOfARecordStepHasItsNumber) {
     m.RedirectOutput();
     m.files.files[kPath].bytes = std::string(630, 'x');
     m.files.Arm(c.op, kPath, c.status);
-    console::Console console(m.machine);
-    console.Start();
-    console::Ending ending(m.machine, console);
-    ConfigFile file(m.files, ending);
+    ConfigFile& file = m.Session().file;
     try {
       file.OpenConfigFile(kSite);
       if (c.op == FileOp::kRead) (void)file.ReadConfigRecord(1, kSite);
@@ -344,9 +382,9 @@ TEST_F(ConfigFileTest, AFileOnAReadOnlyMediumIsPlayedButItsFirstWriteIsWriteProt
   f.bytes = config;
   f.read_only = true;
   f.write_protected = true;
-  file_.OpenConfigFile(kSite);
-  EXPECT_EQ(file_.ReadConfigRecord(2, kSite), "A.VOC");
-  EXPECT_EQ(Fails([&] { file_.WriteConfigRecord(1, "new", kSite); }), "Permission denied");
+  file().OpenConfigFile(kSite);
+  EXPECT_EQ(file().ReadConfigRecord(2, kSite), "A.VOC");
+  EXPECT_EQ(Fails([&] { file().WriteConfigRecord(1, "new", kSite); }), "Permission denied");
   EXPECT_EQ(m_.files.files[kPath].bytes, config);
 }
 

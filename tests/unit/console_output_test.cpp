@@ -11,17 +11,17 @@ namespace {
 
 using console::Console;
 
+constexpr console::Site kSite{0x1000, 0x0100};
+
 class ConsoleOutputTest : public ::testing::Test {
  protected:
   explicit ConsoleOutputTest(int width = 80) : m_(width, 25) {}
 
-  Console& Start() {
-    console_.Start();
-    return console_;
-  }
+  Console& Start() { return m_.Session().console; }
 
   TestMachine m_;
-  Console console_{m_.machine};
+  // The session is made when first used, once the machine is set up.
+  Console& console() { return m_.Session().console; }
 };
 
 TEST_F(ConsoleOutputTest, FitRuleOnTheScreen) {
@@ -40,11 +40,10 @@ TEST_F(ConsoleOutputTest, FitRuleOnTheScreen) {
   };
   for (const Case& c : kCases) {
     TestMachine m;
-    Console console(m.machine);
-    console.Start();
+    Console& console = m.Session().console;
     m.screen.cursor = {5, 1};
-    console.PrintText(std::string(c.start_column - 1, '.'));
-    console.PrintText(std::string(c.length, 'X'));
+    console.PrintText(std::string(c.start_column - 1, '.'), kSite);
+    console.PrintText(std::string(c.length, 'X'), kSite);
     const int expected_row = c.new_line ? 6 : 5;
     if (c.length > 0) {
       const int column = c.new_line ? 1 : c.start_column;
@@ -71,10 +70,9 @@ TEST_F(ConsoleOutputTest, FitRuleOnRedirectedOutputCountsTheOutputColumn) {
   for (const Case& c : kCases) {
     TestMachine m;
     m.RedirectOutput();
-    Console console(m.machine);
-    console.Start();
-    console.PrintText(std::string(c.before, '.'));
-    console.PrintText(std::string(c.length, 'X'));
+    Console& console = m.Session().console;
+    console.PrintText(std::string(c.before, '.'), kSite);
+    console.PrintText(std::string(c.length, 'X'), kSite);
     const std::string expected =
         std::string(c.before, '.') + (c.line_end ? "\r\n" : "") + std::string(c.length, 'X');
     EXPECT_EQ(m.handles.output, expected) << "before " << c.before << " length " << c.length;
@@ -86,14 +84,14 @@ TEST_F(ConsoleOutputTest, LongTextWrapsAtColumnWAndScrollsOnlyTheWindow) {
   Console& console = Start();
   m_.screen.Fill('#');
   m_.screen.cursor = {24, 1};
-  console.PrintText(std::string(80, 'a') + std::string(5, 'b'));
+  console.PrintText(std::string(80, 'a') + std::string(5, 'b'), kSite);
   // Rows 1 to 24 scrolled once: 'a' moved up to row 23, 'b' on the fresh row 24.
   EXPECT_EQ(m_.screen.Row(23), std::string(80, 'a'));
   EXPECT_EQ(m_.screen.Text(24), "bbbbb");
   EXPECT_EQ(m_.screen.Row(25), std::string(80, '#'));  // row H is never scrolled or written
   EXPECT_FALSE(m_.screen.last_row_written);
   EXPECT_EQ(m_.screen.cursor, (CellPosition{24, 6}));
-  console.PrintLine("");
+  console.PrintLine("", kSite);
   EXPECT_EQ(m_.screen.cursor, (CellPosition{24, 1}));
   EXPECT_EQ(m_.screen.scrolls, 2);
 }
@@ -101,10 +99,10 @@ TEST_F(ConsoleOutputTest, LongTextWrapsAtColumnWAndScrollsOnlyTheWindow) {
 TEST_F(ConsoleOutputTest, PendingWrapKeepsTheCursorInColumnW) {
   Console& console = Start();
   m_.screen.cursor = {2, 1};
-  console.PrintText(std::string(80, 'x'));
+  console.PrintText(std::string(80, 'x'), kSite);
   EXPECT_EQ(m_.screen.cursor, (CellPosition{2, 80}));
   EXPECT_EQ(m_.screen.Text(3), "");
-  console.PrintText("y");
+  console.PrintText("y", kSite);
   EXPECT_EQ(m_.screen.Text(3), "y");
 }
 
@@ -112,7 +110,7 @@ TEST_F(ConsoleOutputTest, StartingOnRowHMovesToRowHMinusOneAndScrolls) {
   Console& console = Start();
   m_.screen.Fill('#');
   m_.screen.cursor = {25, 7};
-  console.PrintText("hi");
+  console.PrintText("hi", kSite);
   EXPECT_EQ(m_.screen.scrolls, 1);
   EXPECT_EQ(m_.screen.Row(24).substr(0, 10), "      hi  ");
   EXPECT_EQ(m_.screen.Row(25), std::string(80, '#'));
@@ -121,10 +119,10 @@ TEST_F(ConsoleOutputTest, StartingOnRowHMovesToRowHMinusOneAndScrolls) {
 TEST_F(ConsoleOutputTest, RedirectedLinesEndInCrLfAndTheBellIsByte7) {
   m_.RedirectOutput();
   Console& console = Start();
-  console.PrintLine("ONE");
-  console.Beep();
-  console.PrintNumber(-3.0F);
-  console.NewLine();
+  console.PrintLine("ONE", kSite);
+  console.Beep(kSite);
+  console.PrintNumber(-3.0F, kSite);
+  console.NewLine(kSite);
   console.ClearScreen();
   EXPECT_EQ(m_.handles.output, "ONE\r\n\a-3 \r\n");
   EXPECT_EQ(m_.screen.bells, 0);
@@ -143,10 +141,10 @@ TEST_F(ConsoleOutputTest, ClearScreenBlanksEverythingEvenWhenRedirected) {
 TEST_F(ConsoleOutputTest, BeepOnTheScreenMovesNothing) {
   Console& console = Start();
   m_.screen.cursor = {4, 9};
-  console.Beep();
+  console.Beep(kSite);
   EXPECT_EQ(m_.screen.bells, 1);
   EXPECT_EQ(m_.handles.output, "");
-  console.PrintText("x");
+  console.PrintText("x", kSite);
   EXPECT_EQ(m_.screen.Row(4)[8], 'x');
 }
 
@@ -160,8 +158,7 @@ TEST(KeyLineTest, ToggleShowsKeyNumbersInFieldsOfEight) {
   };
   for (const Case& c : kCases) {
     TestMachine m(c.width, 25);
-    Console console(m.machine);
-    console.Start();
+    Console& console = m.Session().console;
     m.screen.Fill('#');
     console.ToggleKeyLine();
     EXPECT_EQ(m.screen.Row(25), c.line);
@@ -225,9 +222,7 @@ TEST(BackgroundTest, TheDialogueWaitsForTheForegroundBeforeItTouchesTheTerminal)
 
 TEST(TinyWindowTest, ALineLongerThanTheWindowShowsItsLastRowsAndNothingOutside) {
   TestMachine m(40, 4);
-  Console console(m.machine);
-  console::Ending ending(m.machine, console);
-  console.Start();
+  Console& console = m.Session().console;
   m.screen.cursor = {1, 1};
   std::vector<Key> keys;
   for (int i = 0; i < 150; ++i) keys.push_back(Ch(static_cast<char>('a' + i % 26)));
@@ -235,7 +230,7 @@ TEST(TinyWindowTest, ALineLongerThanTheWindowShowsItsLastRowsAndNothingOutside) 
   keys.push_back(Ch('X'));
   keys.push_back(K(KeyCode::kEnter));
   for (const Key& key : keys) m.keyboard.Type({key});
-  const std::string line = console.ReadLine("");
+  const std::string line = console.ReadLine("", kSite);
   EXPECT_EQ(line.substr(0, 2), "Xb");
   EXPECT_EQ(m.screen.outside, 0);
   // The last 30 characters on the last window row; the first ones long scrolled away.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config_bytes.h"
+#include "failure_of.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
@@ -93,6 +94,39 @@ TEST(DialogueTest, TheEndOfInputMidAnswerLeavesTheFileUntouched) {
             std::string::npos);
   EXPECT_EQ(m.files.files.at(kPath).bytes, "old contents");
   EXPECT_TRUE(m.files.log.empty());
+}
+
+TEST(DialogueTest, TheEndOfInputNamesThePlayerQuestionOrTheOneEntryQuestion) {
+  // What the input held before it ended, and whether the end met the player question.
+  struct Case {
+    std::string input;
+    bool at_player;
+  };
+  std::string twenty_entries_less_one = "p\r";
+  for (int k = 1; k < 20; ++k) twenty_entries_less_one += "E\r";
+  const Case kCases[] = {
+      {"", true},                        // nothing at all
+      {"pla", true},                     // in the middle of the player's answer
+      {"p\r", false},                    // at entry 1
+      {"p\rA\rB\rC\rD\r", false},        // at entry 5
+      {twenty_entries_less_one, false},  // at entry 20
+  };
+  std::optional<std::string> player;
+  std::optional<std::string> entry;
+  for (const Case& c : kCases) {
+    TestMachine m;
+    m.RedirectInput(c.input);
+    m.RedirectOutput();
+    m.Run("-C");
+    const std::optional<Failure> failure = FailureOf(m.handles.output);
+    ASSERT_TRUE(failure.has_value()) << c.input;
+    EXPECT_EQ(failure->message, "Input past end of file");
+    std::optional<std::string>& seen = c.at_player ? player : entry;
+    if (!seen) seen = failure->location;
+    EXPECT_EQ(failure->location, *seen) << "every question of its kind reports one place";
+  }
+  ASSERT_TRUE(player && entry);
+  EXPECT_NE(*player, *entry);
 }
 
 TEST(DialogueTest, TheKeyboardStaysRawFromTheFirstPromptToTheEnd) {

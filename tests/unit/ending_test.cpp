@@ -2,24 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include "failure_of.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
 namespace {
 
-using console::Console;
-using console::Ending;
+using console::FailureCode;
 using console::Site;
 
 constexpr Site kSite{0x1000, 0x01D2};
 
 class EndingTest : public ::testing::Test {
  protected:
+  // Runs f on the session, made now that the machine is set up; the exit code it ends with.
   template <typename F>
   int Ends(F&& f) {
-    console_.Start();
     try {
-      f();
+      f(m_.Session().ending);
     } catch (const MachineExit& e) {
       return e.code;
     }
@@ -28,8 +28,6 @@ class EndingTest : public ::testing::Test {
   }
 
   TestMachine m_;
-  Console console_{m_.machine};
-  Ending ending_{m_.machine, console_};
 };
 
 TEST(FailureMessagesTest, EveryNumberHasItsTextAndOthersAreUnprintable) {
@@ -70,14 +68,16 @@ TEST(FailureMessagesTest, CriticalErrorsPickTheirNumberInOrder) {
       {{CriticalKind::kUnknownMedia, false, false}, 57},
       {{CriticalKind::kOther, true, false}, 57},
   };
-  for (const Case& c : kCases) EXPECT_EQ(console::CriticalFailureCode(c.error), c.code);
+  for (const Case& c : kCases) {
+    EXPECT_EQ(static_cast<int>(console::CriticalFailureCode(c.error)), c.code);
+  }
 }
 
 TEST_F(EndingTest, NumberedReportIsOneLineWithModuleAndLocation) {
   m_.RedirectOutput();
-  EXPECT_EQ(Ends([&] { ending_.ReportFailure(61, kSite); }), 0);
+  EXPECT_EQ(Ends([&](auto& ending) { ending.ReportFailure(FailureCode::kDiskFull, kSite); }), 0);
   EXPECT_EQ(m_.handles.output, "\r\nDisk full in module SOLFARA  at address 1000:01D2\r\n");
-  EXPECT_EQ(console::ReportLine(61, kSite).size(), 9U + 4 + 7 + 8 + 12 + 9);
+  EXPECT_EQ(console::ReportLine(FailureCode::kDiskFull, kSite).size(), 9U + 4 + 7 + 8 + 12 + 9);
 }
 
 TEST_F(EndingTest, KeyPromptOnlyWhenBothHandlesAreTheConsole) {
@@ -94,12 +94,9 @@ TEST_F(EndingTest, KeyPromptOnlyWhenBothHandlesAreTheConsole) {
     m.screen.cursor = {3, 5};
     m.keyboard.Type({Ch('a'), Ch('b')});    // typed before the prompt: discarded
     m.keyboard.Type({K(KeyCode::kBreak)});  // the fresh key press, Ctrl+C included
-    Console console(m.machine);
-    Ending ending(m.machine, console);
-    console.Start();
     try {
       (void)m.keyboard.ReadKey();  // the program has begun reading the first burst
-      ending.ReportFailure(75, kSite);
+      m.Session().ending.ReportFailure(FailureCode::kPathFileAccessError, kSite);
     } catch (const MachineExit& e) {
       EXPECT_EQ(e.code, 0);
     }
@@ -122,7 +119,7 @@ TEST_F(EndingTest, KeyPromptOnlyWhenBothHandlesAreTheConsole) {
 TEST_F(EndingTest, BreakIsWrittenWhereTheCursorStandsThenThePrompt) {
   m_.screen.cursor = {2, 10};
   m_.keyboard.Type({Ch('z')});
-  EXPECT_EQ(Ends([&] { ending_.ReportBreak(); }), 0);
+  EXPECT_EQ(Ends([](auto& ending) { ending.ReportBreak(); }), 0);
   EXPECT_EQ(m_.screen.Text(2), "         *Break*");
   EXPECT_EQ(m_.screen.Text(3), "Hit any key to return to system");
   EXPECT_GE(m_.keyboard.discards, 2);
@@ -130,27 +127,64 @@ TEST_F(EndingTest, BreakIsWrittenWhereTheCursorStandsThenThePrompt) {
 
 TEST_F(EndingTest, BreakWithRedirectedOutputGoesToTheOutput) {
   m_.RedirectOutput();
-  EXPECT_EQ(Ends([&] { ending_.ReportBreak(); }), 0);
+  EXPECT_EQ(Ends([](auto& ending) { ending.ReportBreak(); }), 0);
   EXPECT_EQ(m_.handles.output, "*Break*");
 }
 
 TEST_F(EndingTest, ShortFormHasNoLocationAndNoPrompt) {
   m_.screen.cursor = {1, 1};
-  EXPECT_EQ(Ends([&] { ending_.ReportShort("Far heap corrupt"); }), 0);
+  EXPECT_EQ(Ends([](auto& ending) { ending.ReportShort("Far heap corrupt"); }), 0);
   EXPECT_EQ(m_.screen.Text(2), "Far heap corrupt");
   EXPECT_EQ(m_.screen.Text(3), "");
   EXPECT_EQ(m_.screen.cursor, (CellPosition{3, 1}));
 }
 
-TEST_F(EndingTest, EveryEndClosesTheFilesAndGivesBackBreakChecking) {
-  int closed = 0;
-  ending_.SetFileCloser([&] { ++closed; });
+TEST_F(EndingTest, EveryEndClosesTheFileAndGivesBackBreakChecking) {
   m_.RedirectOutput();
   m_.host.break_checking_on = false;
-  EXPECT_EQ(Ends([&] { ending_.EndProgram(); }), 0);
-  EXPECT_EQ(closed, 1);
+  m_.Session().file.OpenConfigFile(kSite);
+  EXPECT_EQ(m_.files.open_handles, 1);
+  EXPECT_EQ(Ends([](auto& ending) { ending.EndProgram(); }), 0);
+  EXPECT_EQ(m_.files.open_handles, 0);
   EXPECT_TRUE(m_.host.break_checking_on);
   EXPECT_EQ(m_.handles.output, "");
+}
+
+TEST(FailureSitesTest, ADeviceErrorOnTheOutputNamesThePrintThatMetIt) {
+  struct Case {
+    const char* run;
+    std::string input;
+    int failing_write;  // counted from 1
+    const char* location;
+  } const kCases[] = {
+      {"", "", 1, "1000:0052"},  // the option list, line by line (text, then line end)
+      {"", "", 3, "1000:0060"},
+      {"", "", 6, "1000:006E"},
+      {"", "", 7, "1000:007C"},
+      {"-C", "p\rA\r\r", 1, "1000:0106"},   // the player question's prompt
+      {"-C", "p\rA\r\r", 3, "1000:0106"},   // its answer, written when it ends
+      {"-C", "p\rA\r\r", 5, "1000:0122"},   // ".VOC FILE NUMBER "
+      {"-C", "p\rA\r\r", 6, "1000:0130"},   // the number
+      {"-C", "p\rA\r\r", 7, "1000:013E"},   // " ([ENTER] ALONE TO END) "
+      {"-C", "p\rA\r\r", 8, "1000:0152"},   // the entry's answer
+      {"-C", "p\rA\r\r", 10, "1000:0122"},  // the next entry question: the same places
+      {"-C", "p\rA\r\r", 13, "1000:0152"},
+      {"-R", "", 1, "1000:0372"},  // nothing configured: the bell
+      {"-R", "", 2, "1000:037C"},  // and the message
+  };
+  for (const Case& c : kCases) {
+    TestMachine m;
+    m.RedirectInput(c.input);
+    m.RedirectOutput();
+    m.files.files[TestMachine::kConfigPath].bytes = std::string(630, ' ');
+    m.handles.output_fault = platform::CriticalError{CriticalKind::kOther, false, false};
+    m.handles.output_fault_on = c.failing_write;
+    m.Run(c.run);
+    const std::optional<Failure> failure = FailureOf(m.handles.output);
+    ASSERT_TRUE(failure.has_value()) << c.run << " write " << c.failing_write;
+    EXPECT_EQ(failure->message, "Device I/O error");
+    EXPECT_EQ(failure->location, c.location) << c.run << " write " << c.failing_write;
+  }
 }
 
 TEST(StartupTest, VersionAndMemoryChecks) {

@@ -10,23 +10,26 @@ namespace solfara::testing {
 namespace {
 
 using console::Console;
+using console::EditResult;
+using console::EditState;
+
+constexpr console::Site kSite{0x1000, 0x0100};
 
 // A line typed at the keyboard and read with ReadLine at row 1, column 1.
 class LineEditorTest : public ::testing::Test {
  protected:
   explicit LineEditorTest(int width = 80, int height = 25) : m_(width, height) {
-    console_.Start();
     m_.screen.cursor = {1, 1};
   }
 
   std::string Read(std::string_view prompt = "") {
     m_.keyboard.Type({K(KeyCode::kEnter)});
-    return console_.ReadLine(prompt);
+    return console().ReadLine(prompt, kSite);
   }
 
   TestMachine m_;
-  Console console_{m_.machine};
-  console::Ending ending_{m_.machine, console_};
+  // The session is made when first used, once the machine is set up.
+  Console& console() { return m_.Session().console; }
 };
 
 // One key a burst, so that no two keys arrive together.
@@ -108,14 +111,124 @@ TEST_F(LineEditorTest, EditingKeys) {
   };
   for (const Case& c : kCases) {
     TestMachine m;
-    Console console(m.machine);
-    console::Ending ending(m.machine, console);
-    console.Start();
+    Console& console = m.Session().console;
     TypeKeys(m.keyboard, c.keys);
     m.keyboard.Type({K(KeyCode::kEnter)});
-    EXPECT_EQ(console.ReadLine(""), c.line) << c.what;
+    EXPECT_EQ(console.ReadLine("", kSite), c.line) << c.what;
     EXPECT_EQ(m.screen.Text(1), c.line.substr(0, c.line.find_last_not_of(' ') + 1)) << c.what;
     EXPECT_EQ(m.screen.bells, c.bells) << c.what;
+  }
+}
+
+// ---- The keys on the editing state alone ---------------------------------------
+
+TEST(ApplyKeyTest, EveryEditingKeyOnThePlainState) {
+  struct Case {
+    const char* what;
+    EditState before;
+    Key key;
+    EditState after;
+    EditResult result;  // changed, first changed, old length, refused
+  };
+  const Case kCases[] = {
+      {"a character overwrites",
+       {"abc", 1, false},
+       Ch('X'),
+       {"aXc", 2, false},
+       {true, 1, 3, false}},
+      {"a character inserts", {"abc", 1, true}, Ch('X'), {"aXbc", 2, true}, {true, 1, 3, false}},
+      {"at the end it appends", {"ab", 2, false}, Ch('c'), {"abc", 3, false}, {true, 2, 2, false}},
+      {"Backspace",
+       {"abc", 2, false},
+       K(KeyCode::kBackspace),
+       {"ac", 1, false},
+       {true, 1, 3, false}},
+      {"Backspace at 0 deletes the first",
+       {"abc", 0, false},
+       K(KeyCode::kBackspace),
+       {"bc", 0, false},
+       {true, 0, 3, false}},
+      {"Backspace keeps insert",
+       {"abc", 2, true},
+       K(KeyCode::kBackspace),
+       {"ac", 1, true},
+       {true, 1, 3, false}},
+      {"Del", {"abc", 1, false}, K(KeyCode::kDelete), {"ac", 1, false}, {true, 1, 3, false}},
+      {"Del at the end", {"abc", 3, false}, K(KeyCode::kDelete), {"abc", 3, false}, {}},
+      {"Left ends insert", {"abc", 2, true}, K(KeyCode::kLeft), {"abc", 1, false}, {}},
+      {"Left at 0", {"abc", 0, false}, K(KeyCode::kLeft), {"abc", 0, false}, {}},
+      {"Right", {"abc", 1, false}, K(KeyCode::kRight), {"abc", 2, false}, {}},
+      {"Right at the end enters a blank",
+       {"abc", 3, false},
+       K(KeyCode::kRight),
+       {"abc ", 4, false},
+       {true, 3, 3, false}},
+      {"Home", {"abc", 2, true}, K(KeyCode::kHome), {"abc", 0, false}, {}},
+      {"End", {"abc", 0, false}, K(KeyCode::kEnd), {"abc", 3, false}, {}},
+      {"Ctrl+Left over blanks to the word's start",
+       {"one  two", 6, false},
+       K(KeyCode::kWordLeft),
+       {"one  two", 5, false},
+       {}},
+      {"Ctrl+Left from a word's start",
+       {"one  two", 5, false},
+       K(KeyCode::kWordLeft),
+       {"one  two", 0, false},
+       {}},
+      {"Ctrl+Right to the next word",
+       {"one, two", 1, false},
+       K(KeyCode::kWordRight),
+       {"one, two", 5, false},
+       {}},
+      {"Ctrl+Right to the end", {"one", 1, false}, K(KeyCode::kWordRight), {"one", 3, false}, {}},
+      {"Ctrl+End",
+       {"abcdef", 2, true},
+       K(KeyCode::kDeleteToEnd),
+       {"ab", 2, false},
+       {true, 2, 6, false}},
+      {"Esc", {"abcdef", 4, true}, K(KeyCode::kEraseLine), {"", 0, false}, {true, 0, 6, false}},
+      {"Esc on an empty line", {"", 0, false}, K(KeyCode::kEraseLine), {"", 0, false}, {}},
+      {"Ins", {"abc", 1, false}, K(KeyCode::kInsert), {"abc", 1, true}, {}},
+      {"Tab to the next multiple of 8",
+       {"abc", 3, false},
+       K(KeyCode::kTab),
+       {"abc     ", 8, false},
+       {true, 3, 3, false}},
+      {"Tab on a multiple of 8 is 8 blanks",
+       {"", 0, false},
+       K(KeyCode::kTab),
+       {std::string(8, ' '), 8, false},
+       {true, 0, 0, false}},
+      {"Ctrl+J ends insert and is ignored",
+       {"abc", 1, true},
+       K(KeyCode::kLineFeed),
+       {"abc", 1, false},
+       {}},
+      {"a key without use rings",
+       {"abc", 1, true},
+       K(KeyCode::kRefused),
+       {"abc", 1, true},
+       {false, 0, 3, true}},
+      {"F1 does nothing", {"abc", 1, true}, K(KeyCode::kFunction), {"abc", 1, true}, {}},
+      {"Enter is the caller's", {"abc", 1, true}, K(KeyCode::kEnter), {"abc", 1, false}, {}},
+      {"a full line refuses one more",
+       {std::string(255, 'a'), 255, false},
+       Ch('b'),
+       {std::string(255, 'a'), 255, false},
+       {false, 0, 255, true}},
+  };
+  for (const Case& c : kCases) {
+    EditState s = c.before;
+    const EditResult r = console::ApplyKey(s, c.key);
+    EXPECT_EQ(s.line, c.after.line) << c.what;
+    EXPECT_EQ(s.position, c.after.position) << c.what;
+    EXPECT_EQ(s.insert, c.after.insert) << c.what;
+    EXPECT_EQ(r.changed, c.result.changed) << c.what;
+    EXPECT_EQ(r.refused, c.result.refused) << c.what;
+    if (r.changed) {
+      EXPECT_EQ(r.first_changed, c.result.first_changed) << c.what;
+      EXPECT_EQ(r.old_length, c.result.old_length) << c.what;
+    }
   }
 }
 
@@ -161,7 +274,7 @@ TEST_F(LineEditorTest, AnEditingKeyInAPasteEndsTheGroup) {
 
 TEST_F(LineEditorTest, RedrawBlanksWhatTheLineNoLongerCovers) {
   m_.screen.Fill('#');
-  console_.ClearScreen();
+  console().ClearScreen();
   TypeKeys(m_.keyboard, Text("abcdef") + KeyCode::kHome + KeyCode::kDelete + KeyCode::kDelete);
   EXPECT_EQ(Read("> "), "cdef");
   EXPECT_EQ(m_.screen.Row(1).substr(0, 10), "> cdef    ");
@@ -169,9 +282,7 @@ TEST_F(LineEditorTest, RedrawBlanksWhatTheLineNoLongerCovers) {
 
 TEST(LineEditorCursorTest, OnTheFirstCellOfAWrappedRowTheCursorStandsOnItsCharacter) {
   TestMachine m(80, 25);
-  Console console(m.machine);
-  console::Ending ending(m.machine, console);
-  console.Start();
+  Console& console = m.Session().console;
   m.screen.cursor = {2, 45};  // after a 44-character question
   std::vector<Key> keys;
   for (const char c : std::string(36, 'a') + "klmn") keys.push_back(Ch(c));
@@ -179,7 +290,7 @@ TEST(LineEditorCursorTest, OnTheFirstCellOfAWrappedRowTheCursorStandsOnItsCharac
   for (const Key& key : keys) m.keyboard.Type({key});
   m.keyboard.Type({K(KeyCode::kEnter)});
   m.keyboard.Type({Ch('z')});  // the next answer's first key, to look at the cursor first
-  EXPECT_EQ(console.ReadLine(""), std::string(36, 'a') + "klmn");
+  EXPECT_EQ(console.ReadLine("", kSite), std::string(36, 'a') + "klmn");
   // Enter at the k left the position on its cell, so the line end went below the whole line.
   EXPECT_EQ(m.screen.cursor, (CellPosition{4, 1}));
   EXPECT_EQ(m.screen.Text(3), "klmn");
@@ -194,14 +305,12 @@ TEST_F(LineEditorTest, EnterLeavesThePositionWhereTheEditPositionStood) {
 
 TEST(LineEditorWrapTest, ALineWrapsAtColumnWAndScrollsTheWindow) {
   TestMachine m(80, 25);
-  Console console(m.machine);
-  console::Ending ending(m.machine, console);
-  console.Start();
+  Console& console = m.Session().console;
   m.screen.Fill('#');
   m.screen.cursor = {24, 71};
   TypeKeys(m.keyboard, Text("0123456789ABCDE") + KeyCode::kHome + KeyCode::kInsert + Text("x"));
   m.keyboard.Type({K(KeyCode::kEnter)});
-  EXPECT_EQ(console.ReadLine(""), "x0123456789ABCDE");
+  EXPECT_EQ(console.ReadLine("", kSite), "x0123456789ABCDE");
   // The line began on row 24 at column 71; its wrap scrolled the window one row.
   EXPECT_EQ(m.screen.Row(23).substr(70), "x012345678");
   EXPECT_EQ(m.screen.Row(24).substr(0, 10), "9ABCDE    ");
@@ -214,13 +323,11 @@ TEST(LineEditorWrapTest, ALineWrapsAtColumnWAndScrollsTheWindow) {
 TEST(LineEditorWrapTest, KeyLineToggledByCtrlT) {
   for (const int width : {80, 40}) {
     TestMachine m(width, 25);
-    Console console(m.machine);
-    console::Ending ending(m.machine, console);
-    console.Start();
+    Console& console = m.Session().console;
     m.screen.cursor = {1, 1};
     TypeKeys(m.keyboard, Text("a") + KeyCode::kToggleKeyLine + Text("b"));
     m.keyboard.Type({K(KeyCode::kEnter)});
-    EXPECT_EQ(console.ReadLine(""), "ab");
+    EXPECT_EQ(console.ReadLine("", kSite), "ab");
     EXPECT_EQ(m.screen.Row(25).substr(0, 10), "1       2 ") << width;
     EXPECT_EQ(m.screen.Text(25).size(), width == 80 ? 74U : 33U) << width;
   }
@@ -229,7 +336,7 @@ TEST(LineEditorWrapTest, KeyLineToggledByCtrlT) {
 TEST_F(LineEditorTest, BreakMovesToTheEndOfTheLineAndEnds) {
   TypeKeys(m_.keyboard, Text("abc") + KeyCode::kHome + KeyCode::kBreak);
   m_.keyboard.Type({Ch('k')});
-  EXPECT_THROW(console_.ReadLine(""), MachineExit);
+  EXPECT_THROW(console().ReadLine("", kSite), MachineExit);
   EXPECT_EQ(m_.screen.Text(1), "abc*Break*");
   EXPECT_EQ(m_.screen.Text(2), "Hit any key to return to system");
   EXPECT_TRUE(m_.keyboard.Empty());
@@ -242,13 +349,12 @@ class RedirectedInputTest : public ::testing::Test {
  protected:
   std::string Read(const std::string& input, bool item = false) {
     m_.RedirectInput(input);
-    console_.Start();
     m_.screen.cursor = {1, 1};
-    return item ? console_.ReadItem("Q") : console_.ReadLine("");
+    return item ? console().ReadItem("Q", kSite) : console().ReadLine("", kSite);
   }
   TestMachine m_;
-  Console console_{m_.machine};
-  console::Ending ending_{m_.machine, console_};
+  // The session is made when first used, once the machine is set up.
+  Console& console() { return m_.Session().console; }
 };
 
 TEST_F(RedirectedInputTest, BytesAreKeys) {
@@ -275,10 +381,8 @@ TEST_F(RedirectedInputTest, BytesAreKeys) {
   for (const Case& c : kCases) {
     TestMachine m;
     m.RedirectInput(c.input);
-    Console console(m.machine);
-    console::Ending ending(m.machine, console);
-    console.Start();
-    EXPECT_EQ(console.ReadLine(""), c.line) << c.what;
+    Console& console = m.Session().console;
+    EXPECT_EQ(console.ReadLine("", kSite), c.line) << c.what;
   }
 }
 
@@ -293,7 +397,7 @@ TEST_F(RedirectedInputTest, TheEndOfInputBeforeCrIsFailure62) {
   m_.RedirectOutput();
   EXPECT_THROW(Read("abc"), MachineExit);
   EXPECT_EQ(m_.handles.output,
-            "\r\nInput past end of file in module SOLFARA  at address 1000:0024\r\n");
+            "\r\nInput past end of file in module SOLFARA  at address 1000:0100\r\n");
 }
 
 TEST_F(RedirectedInputTest, Byte3Breaks) {
@@ -318,13 +422,11 @@ TEST_F(RedirectedInputTest, BothRedirectedShowsNothingAndWritesTheLine) {
 TEST(KeyboardWithRedirectedOutputTest, TypingOnTheScreenOnlyAndTheLineToTheOutput) {
   TestMachine m;
   m.RedirectOutput();
-  Console console(m.machine);
-  console::Ending ending(m.machine, console);
-  console.Start();
+  Console& console = m.Session().console;
   m.screen.cursor = {3, 1};
   TypeKeys(m.keyboard, Text("abX") + KeyCode::kBackspace + Text("c"));
   m.keyboard.Type({K(KeyCode::kEnter)});
-  EXPECT_EQ(console.ReadLine("> "), "abc");
+  EXPECT_EQ(console.ReadLine("> ", kSite), "abc");
   EXPECT_EQ(m.handles.output, "> abc\r\n");
   EXPECT_EQ(m.screen.Text(3), "abc");
   EXPECT_EQ(m.screen.cursor, (CellPosition{4, 1}));  // a line end on the screen as well
@@ -374,11 +476,7 @@ TEST_F(RedirectedInputTest, AMalformedItemIsAskedAgainAfterRedoFromStart) {
 }
 
 TEST_F(RedirectedInputTest, NoStringSpaceForTheItemAsksAgain) {
-  int calls = 0;
-  console_.SetTextMaker([&](std::string_view text) {
-    if (calls++ == 0) throw std::bad_alloc();
-    return std::string(text);
-  });
+  m_.host.texts_refused = 1;  // the first item finds no storage
   EXPECT_EQ(Read("first\rsecond\r", true), "second");
   EXPECT_EQ(m_.screen.Text(1), "Q? first");
   EXPECT_EQ(m_.screen.Text(2), "");

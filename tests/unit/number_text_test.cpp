@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace solfara::console {
 namespace {
 
@@ -47,6 +49,12 @@ TEST(NumberTextTest, EntryCountersAreBlankDigitsBlank) {
     expected += ' ';
     EXPECT_EQ(NumberText(static_cast<float>(k)), expected);
   }
+}
+
+TEST(NumberTextTest, InfinityAndNotANumberAreTextsToo) {
+  EXPECT_EQ(NumberText(std::numeric_limits<float>::infinity()), " INF ");
+  EXPECT_EQ(NumberText(-std::numeric_limits<float>::infinity()), "-INF ");
+  EXPECT_EQ(NumberText(std::numeric_limits<float>::quiet_NaN()), " NAN ");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config_bytes.h"
+#include "failure_of.h"
 #include "playback/play.h"
 #include "playback/random_generator.h"
 #include "playback/run_command.h"
@@ -12,17 +13,10 @@ namespace {
 constexpr const char* kPath = TestMachine::kConfigPath;
 
 // A configuration file of the player and the entries, padded to 21 records.
-// The command text of a run, out of its tail.
-std::string Command(const FakeProcesses::Command& run) {
-  const auto length = static_cast<unsigned char>(run.tail[0]);
-  return run.tail.substr(1 + 3, length - 3);
-}
+constexpr console::Site kSite{0x1000, 0x0100};
 
-TEST(InterpreterTailTest, LengthByteSlashCBlankCommandCr) {
-  EXPECT_EQ(playback::InterpreterTail("play A.VOC"), std::string("\x0D/C play A.VOC\r"));
-  EXPECT_EQ(playback::InterpreterTail(""), std::string("\0\r", 2));
-  const std::string longest(124, 'x');
-  EXPECT_EQ(static_cast<unsigned char>(playback::InterpreterTail(longest)[0]), 127);
+std::string Command(const FakeProcesses::Command& run) {
+  return run.command;
 }
 
 TEST(InterpreterPathTest, FirstExactComspecOrTheDefault) {
@@ -46,31 +40,27 @@ TEST(InterpreterPathTest, FirstExactComspecOrTheDefault) {
 
 class RunCommandTest : public ::testing::Test {
  protected:
-  RunCommandTest() {
-    console_.Start();
-    m_.host.BreakCheckingOff();
-  }
+  RunCommandTest() { m_.host.BreakCheckingOff(); }
   // The failure message the run ends with, or "" when it returns.
   std::string Run(const std::string& command) {
     try {
-      playback::RunCommand(m_.machine, console_, ending_, command, console::kSiteListRun);
+      playback::RunCommand(m_.machine, console(), m_.Session().ending, command,
+                           console::kSiteListRun);
     } catch (const MachineExit&) {
-      const std::string& out = m_.handles.output;
-      return out.substr(2, out.find(" in module") - 2);
+      return FailureMessageOf(m_.handles.output);
     }
     return "";
   }
   TestMachine m_;
-  console::Console console_{m_.machine};
-  console::Ending ending_{m_.machine, console_};
+  // The session is made when first used, once the machine is set up.
+  console::Console& console() { return m_.Session().console; }
 };
 
 TEST_F(RunCommandTest, TheLongestCommandRunsAndOneMoreIsRefusedBeforeAnythingChanges) {
   m_.RedirectOutput();
-  console_.Start();
   EXPECT_EQ(Run(std::string(124, 'x')), "");
   ASSERT_EQ(m_.processes.runs.size(), 1U);
-  EXPECT_EQ(m_.processes.runs[0].tail, "\x7F/C " + std::string(124, 'x') + "\r");
+  EXPECT_EQ(m_.processes.runs[0].command, std::string(124, 'x'));
   EXPECT_EQ(m_.processes.runs[0].interpreter, "C:\\COMMAND.COM");
   EXPECT_EQ(Run(std::string(125, 'x')), "Illegal function call");
   EXPECT_EQ(m_.processes.runs.size(), 1U);
@@ -89,8 +79,7 @@ TEST_F(RunCommandTest, StartFailuresAreReportedAfterTheMachineIsTakenBack) {
     m.files.files[kPath].bytes = ConfigBytes("play", {"A"});
     m.processes.result = c.error;
     m.Run("-L");
-    EXPECT_EQ(m.handles.output.substr(0, m.handles.output.find(" in")),
-              "\r\n" + std::string(c.failure));
+    EXPECT_EQ(FailureMessageOf(m.handles.output), c.failure);
     EXPECT_FALSE(m.screen.handed_over);
     EXPECT_TRUE(m.host.break_checking_on);  // given back by the end, after being taken again
   }
@@ -104,7 +93,7 @@ TEST_F(RunCommandTest, NoComspecUsesTheDefaultInterpreter) {
 
 TEST_F(RunCommandTest, TheScreenIsHandedOverAndTheCursorTakenBackFromTheCommand) {
   m_.screen.cursor = {3, 1};
-  console_.PrintText("abc");
+  console().PrintText("abc", kSite);
   m_.processes.on_run = [&](const FakeProcesses::Command&) {
     EXPECT_TRUE(m_.screen.handed_over);
     EXPECT_EQ(m_.screen.cursor, (CellPosition{3, 4}));  // where the launcher's output ended
@@ -115,7 +104,7 @@ TEST_F(RunCommandTest, TheScreenIsHandedOverAndTheCursorTakenBackFromTheCommand)
   EXPECT_EQ(Run("x"), "");
   EXPECT_FALSE(m_.screen.handed_over);
   EXPECT_FALSE(m_.host.break_checking_on);
-  console_.PrintText("z");
+  console().PrintText("z", kSite);
   EXPECT_EQ(m_.screen.Text(5), "      z");
 }
 
@@ -127,7 +116,7 @@ TEST_F(RunCommandTest, ACommandLeavingTheCursorOnRowHIsFollowedByALineEndBeforeT
   EXPECT_EQ(m_.screen.cursor_reads, 0);
   EXPECT_EQ(m_.screen.scrolls, 0);
   EXPECT_EQ(m_.screen.cursor, (CellPosition{25, 12}));
-  console_.PrintText("next");
+  console().PrintText("next", kSite);
   EXPECT_EQ(m_.screen.cursor_reads, 1);
   EXPECT_EQ(m_.screen.scrolls, 1);
   EXPECT_EQ(m_.screen.Row(25), std::string(80, '#'));
@@ -136,11 +125,10 @@ TEST_F(RunCommandTest, ACommandLeavingTheCursorOnRowHIsFollowedByALineEndBeforeT
 
 TEST_F(RunCommandTest, WithRedirectedOutputThatLineEndGoesToTheOutputBeforeTheNextOutput) {
   m_.RedirectOutput();
-  console_.Start();
   m_.processes.on_run = [&](const FakeProcesses::Command&) { m_.screen.cursor = {25, 1}; };
   EXPECT_EQ(Run("x"), "");
   EXPECT_EQ(m_.handles.output, "");
-  console_.PrintLine("next");
+  console().PrintLine("next", kSite);
   EXPECT_EQ(m_.handles.output, "\r\nnext\r\n");
   EXPECT_EQ(m_.screen.scrolls, 0);
 }

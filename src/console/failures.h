@@ -1,0 +1,60 @@
+// Numbered failures, their messages, and the one way a step reports one.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/site.h"
+#include "platform/platform.h"
+
+namespace solfara::console {
+
+// The failures the program's steps raise; the number selects the message.
+enum class FailureCode : std::uint8_t {
+  kIllegalFunctionCall = 5,
+  kOutOfMemory = 7,
+  kOutOfStringSpace = 14,
+  kDeviceTimeout = 24,
+  kDeviceFault = 25,
+  kOutOfPaper = 27,
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
+  kFileAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kInputPastEndOfFile = 62,
+  kBadRecordNumber = 63,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+/// The message of a numbered failure; "Unprintable error" for a number without one.
+std::string_view FailureMessage(FailureCode code);
+
+/// The failure for a critical device error, tested in the fixed order.
+FailureCode CriticalFailureCode(const platform::CriticalError& error);
+
+// Where failing steps report: the program's end. Neither report returns.
+class Failures {
+ public:
+  virtual ~Failures() = default;
+  /// Reports a numbered failure with the place it was raised at, and ends the program.
+  [[noreturn]] virtual void ReportFailure(FailureCode code, Site site) = 0;
+  /// Reports a break typed at a prompt, and ends the program.
+  [[noreturn]] virtual void ReportBreak() = 0;
+};
+
+// What every end closes: the files still open. Closing there reports nothing.
+class OpenFiles {
+ public:
+  virtual ~OpenFiles() = default;
+  /// Closes whatever is still open.
+  virtual void CloseAtEnd() = 0;
+};
+
+}  // namespace solfara::console
