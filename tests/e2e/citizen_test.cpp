@@ -188,9 +188,7 @@ TEST(Signals, EverySignalThatEndsTheProgramGivesTheTerminalBackFirst) {
     TempDir dir;
     PtyTerminal term(24, 80);
     const termios before = term.Modes();
-    RunOptions options = Options(dir, {"-C"});
-    term.Start(options);
-    ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));
+    ASSERT_TRUE(term.StartDialogue(dir));
     ASSERT_TRUE(term.WaitForKeyRead());
     term.Signal(signal_number);
     const std::optional<int> status = term.WaitExit();
@@ -224,9 +222,7 @@ std::vector<CursorMove> CursorMoves(const std::string& output) {
 TEST(WindowSize, AfterAShrinkTheQuestionsScrollAboveTheNewLastRow) {
   TempDir dir;
   PtyTerminal term(25, 80);
-  RunOptions options = Options(dir, {"-C"});
-  term.Start(options);
-  ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));
+  ASSERT_TRUE(term.StartDialogue(dir));
   term.Type("play\r");
   for (int k = 1; k <= 18; ++k) {
     ASSERT_TRUE(term.WaitForText("NUMBER  " + std::to_string(k) + " "));
@@ -284,9 +280,7 @@ TEST(WindowSize, ATinyWindowIsNeverAddressedOutsideItself) {
 TEST(Keys, AltEnterAndOtherAltKeysChangeNothing) {
   TempDir dir;
   PtyTerminal term(24, 80);
-  RunOptions options = Options(dir, {"-C"});
-  term.Start(options);
-  ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));
+  ASSERT_TRUE(term.StartDialogue(dir));
   term.Type("play\r");
   ASSERT_TRUE(term.WaitForText("NUMBER  1 "));
   term.Type("abc");
@@ -301,9 +295,7 @@ TEST(Keys, AltEnterAndOtherAltKeysChangeNothing) {
 TEST(Keys, TheCursorOnTheFirstCellOfAWrappedRowStandsOnItsCharacter) {
   TempDir dir;
   PtyTerminal term(24, 80);
-  RunOptions options = Options(dir, {"-C"});
-  term.Start(options);
-  ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));
+  ASSERT_TRUE(term.StartDialogue(dir));
   term.Type("play\r");
   ASSERT_TRUE(term.WaitForText("NUMBER  1 "));
   // 44 columns of question and 36 of answer fill row 2; klmn goes on to row 3.

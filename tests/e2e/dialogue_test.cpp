@@ -108,9 +108,7 @@ TEST_F(DialogueEndToEnd, TerminationDuringTheDialogueGivesTheTerminalBack) {
     dir.Write("SOLFARA.CFG", "untouched");
     PtyTerminal term(24, 80);
     const termios before = term.Modes();
-    RunOptions options = Options(dir, {"-C"});
-    term.Start(options);
-    ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));
+    ASSERT_TRUE(term.StartDialogue(dir));
     term.Type("abc");
     ASSERT_TRUE(term.WaitForText("? abc"));
     term.Signal(signal_number);

@@ -137,9 +137,7 @@ TEST(HostileTerminal, AWindowResizedDuringTheDialogue) {
   TempDir dir;
   PtyTerminal pty(24, 80);
   const termios before = pty.Modes();
-  RunOptions options = Options(dir, {"-C"});
-  pty.Start(options);
-  ASSERT_TRUE(pty.WaitForText("(AND PATH?) ?"));
+  ASSERT_TRUE(pty.StartDialogue(dir));
   pty.Type("pl");
   ASSERT_TRUE(pty.WaitForText("? pl"));
   pty.Resize(30, 100);

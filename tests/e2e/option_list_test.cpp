@@ -1,3 +1,5 @@
+#include "option_list.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,11 +10,7 @@
 namespace solfara::e2e {
 namespace {
 
-constexpr const char* kOptionList =
-    "COMMAND LINE OPTIONS - \r\n"
-    " -C  CONFIGURE PROGRAM\r\n"
-    " -R  RANDOM PLAY (USED IN BOOTING)\r\n"
-    " -L  PLAY ALL FILES IN LIST\r\n";
+using testing::kOptionList;
 
 TEST(OptionListEndToEnd, WordsThatAreNoOptionGiveTheListOnStandardOutput) {
   const std::vector<std::vector<std::string>> kArgs = {

@@ -238,6 +238,11 @@ void PtyTerminal::Start(const RunOptions& options) {
   }
 }
 
+bool PtyTerminal::StartDialogue(const TempDir& dir) {
+  Start(Options(dir, {"-C"}));
+  return WaitForText("(AND PATH?) ?");
+}
+
 void PtyTerminal::Type(std::string_view bytes) {
   std::size_t written = 0;
   while (written < bytes.size()) {

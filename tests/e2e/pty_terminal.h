@@ -55,6 +55,8 @@ class PtyTerminal {
   void Show(std::string_view bytes);
   /// Starts the program on the terminal.
   void Start(const RunOptions& options);
+  /// Starts the dialogue (-C) in the folder and waits for its first question.
+  bool StartDialogue(const TempDir& dir);
   /// Types bytes at the keyboard.
   void Type(std::string_view bytes);
   /// Waits until the condition holds or the deadline passes; pumps the terminal meanwhile.

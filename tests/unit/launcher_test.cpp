@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "option_list.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
 namespace {
-
-constexpr const char* kOptionList =
-    "COMMAND LINE OPTIONS - \r\n"
-    " -C  CONFIGURE PROGRAM\r\n"
-    " -R  RANDOM PLAY (USED IN BOOTING)\r\n"
-    " -L  PLAY ALL FILES IN LIST\r\n";
 
 TEST(CommandTailTest, ReducesTheRawTail) {
   struct Case {
