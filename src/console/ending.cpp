@@ -1,6 +1,7 @@
 #include "console/ending.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace solfara::console {
 namespace {
@@ -97,6 +98,7 @@ void Ending::End(bool failure) {
   machine_.keyboard.Close();
   machine_.host.RestoreBreakChecking();
   machine_.host.Exit(0);
+  std::abort();  // Exit does not come back
 }
 
 }  // namespace solfara::console
