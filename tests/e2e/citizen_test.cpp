@@ -48,14 +48,6 @@ bool WaitForFile(const TempDir& dir, const std::string& name,
   return false;
 }
 
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
 // A player that notes each play in a file of its own: played.1, played.2, ...
 std::string NotingPlayer(const TempDir& dir) {
   WriteScript(dir, "player", "sleep 0.1; touch \"" + dir.path() + "/played.$1\"\n");
@@ -243,7 +235,9 @@ TEST(WindowSize, AfterAShrinkTheQuestionsScrollAboveTheNewLastRow) {
     EXPECT_GE(move.row, 1);
     // Row 15 is outside the window: reached only to scroll the whole screen by a line feed.
     // (The terminal's output processing sends that line feed as CR LF.)
-    if (move.row >= 15) EXPECT_EQ(move.next, '\r') << move.row << ";" << move.column;
+    if (move.row >= 15) {
+      EXPECT_EQ(move.next, '\r') << move.row << ";" << move.column;
+    }
   }
   EXPECT_EQ(term.Row(15), "");
   // The last answer's line end scrolled the window once more.

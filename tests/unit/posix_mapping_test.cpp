@@ -78,7 +78,9 @@ TEST(GlyphTest, CodePage437InUtf8AndPrintableAsciiElsewhere) {
     for (const char c : glyph) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << byte;
     const char ascii = AsciiGlyph(static_cast<unsigned char>(byte));
     EXPECT_TRUE(ascii >= 0x20 && ascii <= 0x7E) << byte;
-    if (byte >= 0x20 && byte <= 0x7E) EXPECT_EQ(ascii, static_cast<char>(byte));
+    if (byte >= 0x20 && byte <= 0x7E) {
+      EXPECT_EQ(ascii, static_cast<char>(byte));
+    }
   }
 }
 
