@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <sstream>
+
 #include "pty_terminal.h"
 
 namespace solfara::e2e {
@@ -114,6 +116,21 @@ std::size_t Questions(const PtyTerminal& term) {
   return questions;
 }
 
+// How many pread64 calls the program makes before it reads record 1 (a dynamically linked
+// build reads its libraries so), counted in a trial run.
+int ReadsBeforeTheFirstRecord() {
+  TempDir dir;
+  RunOptions trial = Options(dir, {"-L"});
+  trial.wrapper = {"strace", "-qq", "-o", dir.File("calls"), "-e", "trace=pread64"};
+  (void)RunWithoutTerminal(trial);
+  std::istringstream calls(dir.Read("calls"));
+  int before = 0;
+  for (std::string line; std::getline(calls, line) && line.find(", 30, 0)") == std::string::npos;) {
+    ++before;
+  }
+  return before;
+}
+
 TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEndBeforeAReport) {
   TempDir dir;
   WriteScript(dir, "player", "printf 'one\\ntwo\\nthree'\n");
@@ -122,8 +139,10 @@ TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEndBe
   term.Show("\x1b[8;1H");
   RunOptions options = Options(dir, {"-L"});
   // Reading entry 2, after the first play, meets a disk error.
-  options.wrapper = {"strace", "-qq",           "-o", "/dev/null",
-                     "-e",     "trace=pread64", "-e", "inject=pread64:error=EIO:when=3"};
+  const std::string third_record = std::to_string(ReadsBeforeTheFirstRecord() + 3);
+  options.wrapper = {
+      "strace", "-qq",           "-o", "/dev/null",
+      "-e",     "trace=pread64", "-e", "inject=pread64:error=EIO:when=" + third_record};
   term.Start(options);
   ASSERT_TRUE(term.WaitForText("Hit any key"));
   ASSERT_TRUE(term.PressUntilExit("x").has_value());
