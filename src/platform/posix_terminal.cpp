@@ -18,6 +18,10 @@
 namespace solfara::platform {
 namespace {
 
+// DECSC and DECRC: ESC 7 and ESC 8 (an octal escape takes three digits at most).
+constexpr std::string_view kSaveCursor = "7";
+constexpr std::string_view kRestoreCursor = "8";
+
 void AppendCup(std::string& out, CellPosition at) {
   char buffer[24];
   const int n = std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", at.row, at.column);
@@ -118,31 +122,25 @@ int PosixTerminal::Height() const {
   return height_;
 }
 
+// A known cursor position is set again after a sequence that homes the cursor; an unknown
+// one is saved and restored around it.
+std::string PosixTerminal::KeepingCursor(const std::string& sequence) const {
+  if (relative_ || !cursor_)
+    return std::string(kSaveCursor) + sequence + std::string(kRestoreCursor);
+  std::string kept = sequence;
+  AppendCup(kept, *cursor_);
+  return kept;
+}
+
 std::string PosixTerminal::GiveBack() const {
   if (!owned_) return {};
-  // Resetting the scroll region homes the cursor: a known position is set again, an unknown
-  // one is saved and restored around it.
-  std::string back = relative_ || !cursor_ ? "\x1b"
-                                             "7\x1b[r\x1b"
-                                             "8"
-                                           : "\x1b[r";
-  if (!relative_ && cursor_) AppendCup(back, *cursor_);
-  back += "\x1b[?7h\x1b[?25h";
-  return back;
+  return KeepingCursor("\x1b[r") + "\x1b[?7h\x1b[?25h";
 }
 
 void PosixTerminal::UpdateSignalState() {
-  const std::string back = GiveBack();
-  std::string again;
-  if (owned_) {
-    again =
-        "\x1b"
-        "7" +
-        ScrollRegion(height_) +
-        "\x1b"
-        "8\x1b[?7l";
-  }
-  SetHandlerSequences(back, again);
+  // After a stop the terminal is taken again with the cursor where the program had it.
+  const std::string again = owned_ ? KeepingCursor(ScrollRegion(height_)) + "\x1b[?7l" : "";
+  SetHandlerSequences(GiveBack(), again);
 }
 
 void PosixTerminal::Own() {
@@ -151,16 +149,10 @@ void PosixTerminal::Own() {
   if (owned_ && region_resizes_ != seen_resizes_) owned_ = false;
   if (owned_) return;
   region_resizes_ = seen_resizes_;
-  const std::string region = ScrollRegion(height_);
   if (relative_) {
-    out_ +=
-        "\x1b"
-        "7" +
-        region +
-        "\x1b"
-        "8";  // the cursor stays where it stood
+    out_ += KeepingCursor(ScrollRegion(height_));  // the cursor stays where it stood
   } else {
-    out_ += region;
+    out_ += ScrollRegion(height_);
     cursor_.reset();  // setting the scroll region homes the cursor
   }
   out_ += "\x1b[?7l";

@@ -51,6 +51,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   void SetRaw(bool raw);
   bool ReadByte(int timeout_ms);
   std::optional<Key> TakeKey(bool no_more);
+  std::string KeepingCursor(const std::string& sequence) const;
   std::string GiveBack() const;
   void UpdateSignalState();
 
