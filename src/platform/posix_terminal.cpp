@@ -19,8 +19,8 @@ namespace solfara::platform {
 namespace {
 
 // DECSC and DECRC: ESC 7 and ESC 8 (an octal escape takes three digits at most).
-constexpr std::string_view kSaveCursor = "7";
-constexpr std::string_view kRestoreCursor = "8";
+constexpr std::string_view kSaveCursor = "\0337";
+constexpr std::string_view kRestoreCursor = "\0338";
 
 void AppendCup(std::string& out, CellPosition at) {
   char buffer[24];
