@@ -77,6 +77,12 @@ TEST(OptionListEndToEnd, ATerminalThatNeverAnswersTheCursorQuestionStillGetsTheL
   const std::optional<int> status = term.WaitExit(std::chrono::seconds(5));
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(term.WaitForText(" -L  PLAY ALL FILES IN LIST"));
+  // Drawn where the cursor stood, never at a guessed row 1.
+  EXPECT_EQ(term.Row(5), "COMMAND LINE OPTIONS -");
+  EXPECT_EQ(term.Row(8), " -L  PLAY ALL FILES IN LIST");
+  EXPECT_EQ(term.Row(1), "");
+  EXPECT_EQ(term.CursorRow(), 9);
+  EXPECT_EQ(term.CursorColumn(), 1);
   EXPECT_TRUE(term.InNormalState());
 }
 
