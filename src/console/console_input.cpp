@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "console/console.h"
@@ -65,7 +66,11 @@ void Console::Reanchor(const EditState& s) {
   }
   position_ = at;
   line_column_ = std::min(line_column_, width_);
-  line_row_ = at.row - (line_column_ - 1 + static_cast<int>(s.position)) / width_;
+  // The rows of the line above the edit position; the end of the line may stand in the
+  // pending wrap of the row before.
+  const int offset = line_column_ - 1 + static_cast<int>(s.position);
+  const bool pending = s.position == s.line.size() && offset > 0 && offset % width_ == 0;
+  line_row_ = at.row - offset / width_ + (pending ? 1 : 0);
   Redraw(s, 0, s.line.size());
 }
 
