@@ -192,6 +192,13 @@ TEST(Signals, EverySignalThatEndsTheProgramGivesTheTerminalBackFirst) {
   }
 }
 
+// The dialogue started in the folder, the player answered "play", the first entry asked.
+bool AtTheFirstEntry(PtyTerminal& term, const TempDir& dir) {
+  if (!term.StartDialogue(dir)) return false;
+  term.Type("play\r");
+  return term.WaitForText("NUMBER  1 ");
+}
+
 struct CursorMove {
   int row;
   int column;
@@ -274,9 +281,7 @@ TEST(WindowSize, ATinyWindowIsNeverAddressedOutsideItself) {
 TEST(Keys, AltEnterAndOtherAltKeysChangeNothing) {
   TempDir dir;
   PtyTerminal term(24, 80);
-  ASSERT_TRUE(term.StartDialogue(dir));
-  term.Type("play\r");
-  ASSERT_TRUE(term.WaitForText("NUMBER  1 "));
+  ASSERT_TRUE(AtTheFirstEntry(term, dir));
   term.Type("abc");
   term.Type("\x1b\r");  // Alt+Enter: Esc and Enter at once
   term.Type("\x1b ");   // Alt+Space
@@ -289,9 +294,7 @@ TEST(Keys, AltEnterAndOtherAltKeysChangeNothing) {
 TEST(Keys, TheCursorOnTheFirstCellOfAWrappedRowStandsOnItsCharacter) {
   TempDir dir;
   PtyTerminal term(24, 80);
-  ASSERT_TRUE(term.StartDialogue(dir));
-  term.Type("play\r");
-  ASSERT_TRUE(term.WaitForText("NUMBER  1 "));
+  ASSERT_TRUE(AtTheFirstEntry(term, dir));
   // 44 columns of question and 36 of answer fill row 2; klmn goes on to row 3.
   term.Type(std::string(36, 'a') + "klmn");
   ASSERT_TRUE(term.WaitForText("\nklmn\n"));
