@@ -17,7 +17,6 @@ inline constexpr Site kSiteOptionList1{0x1000, 0x0052};
 inline constexpr Site kSiteOptionList2{0x1000, 0x0060};
 inline constexpr Site kSiteOptionList3{0x1000, 0x006E};
 inline constexpr Site kSiteOptionList4{0x1000, 0x007C};
-inline constexpr Site kSiteDialogueClear{0x1000, 0x00F8};
 inline constexpr Site kSiteDialoguePlayer{0x1000, 0x0106};
 inline constexpr Site kSiteDialogueNumberText{0x1000, 0x0122};
 inline constexpr Site kSiteDialogueNumber{0x1000, 0x0130};
