@@ -169,6 +169,7 @@ EditResult ApplyKey(EditState& s, platform::Key key) {
     case KeyCode::kFunction:
     case KeyCode::kIgnored:
     case KeyCode::kCursorReport:
+    case KeyCode::kControl:
       return {};
   }
   return {};

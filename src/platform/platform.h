@@ -83,6 +83,7 @@ enum class KeyCode : std::uint8_t {
   kRefused,        // keys that sound the bell: Up, Down, Ctrl+Home, Alt+letter, ...
   kIgnored,        // keys that give no character and do nothing: PgUp, Shift+Tab, ...
   kCursorReport,   // the terminal's answer to the cursor question: never a key
+  kControl,        // a control code as typed; Key::character holds it (the console maps it)
 };
 
 struct Key {

@@ -8,7 +8,6 @@
 #include "console/console.h"
 #include "console/ending.h"
 #include "console/line_editor.h"
-#include "platform/keys.h"
 #include "test_machine.h"
 
 namespace {

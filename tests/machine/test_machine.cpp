@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "launcher/launcher.h"
-#include "platform/keys.h"
 
 namespace solfara::testing {
 
@@ -116,7 +115,11 @@ void FakeKeyboard::Discard() {
 
 void FakeKeyboard::Paste(std::string_view text) {
   std::vector<Key> burst;
-  for (const char c : text) burst.push_back(platform::KeyForCode(static_cast<std::uint8_t>(c)));
+  // As a terminal sends them: a control code is passed on as it was typed.
+  for (const char c : text) {
+    const auto code = static_cast<std::uint8_t>(c);
+    burst.push_back(Key{code < 32 ? KeyCode::kControl : KeyCode::kCharacter, code});
+  }
   Type(std::move(burst));
 }
 

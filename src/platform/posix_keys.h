@@ -1,5 +1,4 @@
-// Keys as the line editor knows them, from typed codes and from the byte
-// sequences that terminals send.
+// The keys in the byte sequences that terminals send.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +8,6 @@
 #include "platform/platform.h"
 
 namespace solfara::platform {
-
-/// The key that types a single code: a character, or the Ctrl key with that code.
-Key KeyForCode(std::uint8_t code);
 
 struct Decoded {
   bool complete = false;  // false: the bytes so far begin a sequence; more are needed

@@ -1,4 +1,4 @@
-#include "platform/keys.h"
+#include "platform/posix_keys.h"
 
 #include <array>
 
@@ -191,29 +191,13 @@ Decoded DecodeSs3(std::string_view bytes, bool no_more) {
 
 }  // namespace
 
-Key KeyForCode(std::uint8_t code) {
-  using K = KeyCode;
-  // The control codes as the Ctrl keys that type them, four a row, labelled with the first.
-  // clang-format off
-  static constexpr Key kControl[32] = {
-      Code(K::kRefused),   Char(1),                 Code(K::kWordLeft),  Code(K::kBreak),    // 00
-      Char(4),             Code(K::kDeleteToEnd),   Code(K::kWordRight), Code(K::kRefused),  // 04
-      Code(K::kBackspace), Code(K::kTab),           Code(K::kLineFeed),  Code(K::kHome),     // 08
-      Code(K::kRefused),   Code(K::kEnter),         Code(K::kEnd),       Char(15),           // 0C
-      Char(16),            Char(17),                Code(K::kInsert),    Char(19),           // 10
-      Code(K::kToggleKeyLine), Code(K::kEraseLine), Char(22),            Char(23),           // 14
-      Char(24),            Char(25),                Char(26),            Code(K::kEraseLine),  // 18
-      Code(K::kRight),     Code(K::kLeft),          Code(K::kRefused),   Code(K::kRefused),  // 1C
-  };
-  // clang-format on
-  return code < 32 ? kControl[code] : Char(code);  // 32 to 255 are characters
-}
-
 Decoded DecodeKey(std::string_view bytes, std::uint8_t erase, bool no_more) {
   if (bytes.empty()) return Decoded{false, {}, 0};
   const auto first = static_cast<std::uint8_t>(bytes[0]);
   if (first == erase) return Decoded{true, Code(KeyCode::kBackspace), 1};
-  if (first != 27) return Decoded{true, KeyForCode(first), 1};
+  // Other control codes are the console's to map to their Ctrl keys.
+  if (first < 32 && first != 27) return Decoded{true, Key{KeyCode::kControl, first}, 1};
+  if (first != 27) return Decoded{true, Char(first), 1};
   if (bytes.size() == 1) {
     if (no_more) return Decoded{true, Code(KeyCode::kEraseLine), 1};
     return Decoded{false, {}, 0};

@@ -1,4 +1,4 @@
-#include "platform/keys.h"
+#include "platform/posix_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,9 @@ Key C(KeyCode code) {
 Key Char(std::uint8_t c) {
   return Key{KeyCode::kCharacter, c};
 }
+Key Ctl(std::uint8_t c) {
+  return Key{KeyCode::kControl, c};
+}
 
 struct Case {
   const char* what;
@@ -22,31 +25,12 @@ struct Case {
 };
 
 const Case kCases[] = {
-    // Plain bytes.
+    // Plain bytes: a control code is passed on for the console to map.
     {"letter", "a", Char('a'), 1},
     {"byte from 80h on (UTF-8 is taken byte by byte)", "\xc3\xa9", Char(0xC3), 1},
     {"erase character", "\x7f", C(KeyCode::kBackspace), 1},
-    {"Ctrl+H", "\x08", C(KeyCode::kBackspace), 1},
-    {"Enter", "\r", C(KeyCode::kEnter), 1},
-    {"Ctrl+J", "\n", C(KeyCode::kLineFeed), 1},
-    {"Tab", "\t", C(KeyCode::kTab), 1},
-    {"Ctrl+C breaks", "\x03", C(KeyCode::kBreak), 1},
-    {"Ctrl+A is a character", "\x01", Char(1), 1},
-    {"Ctrl+Z is a character", "\x1a", Char(26), 1},
-    {"Ctrl+B", "\x02", C(KeyCode::kWordLeft), 1},
-    {"Ctrl+F", "\x06", C(KeyCode::kWordRight), 1},
-    {"Ctrl+E", "\x05", C(KeyCode::kDeleteToEnd), 1},
-    {"Ctrl+K", "\x0b", C(KeyCode::kHome), 1},
-    {"Ctrl+N", "\x0e", C(KeyCode::kEnd), 1},
-    {"Ctrl+R", "\x12", C(KeyCode::kInsert), 1},
-    {"Ctrl+T", "\x14", C(KeyCode::kToggleKeyLine), 1},
-    {"Ctrl+U", "\x15", C(KeyCode::kEraseLine), 1},
-    {"Ctrl+\\", "\x1c", C(KeyCode::kRight), 1},
-    {"Ctrl+]", "\x1d", C(KeyCode::kLeft), 1},
-    {"Ctrl+G rings", "\x07", C(KeyCode::kRefused), 1},
-    {"Ctrl+L rings", "\x0c", C(KeyCode::kRefused), 1},
-    {"Ctrl+^ rings", "\x1e", C(KeyCode::kRefused), 1},
-    {"Ctrl+2 rings", std::string(1, '\0'), C(KeyCode::kRefused), 1},
+    {"a control code is passed on", "\x0b", Ctl(0x0b), 1},
+    {"Enter is passed on", "\r", Ctl(13), 1},
     // xterm and kin.
     {"Up", "\x1b[A", C(KeyCode::kRefused), 3},
     {"Down", "\x1b[B", C(KeyCode::kRefused), 3},

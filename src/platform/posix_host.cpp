@@ -1,0 +1,62 @@
+#include "platform/posix_host.h"
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "platform/posix_signals.h"
+
+extern char** environ;
+
+namespace solfara::platform {
+namespace {
+
+constexpr std::size_t kMaxTail = 126;  // what DOS keeps of a command tail
+
+}  // namespace
+
+PosixHost::PosixHost(int argc, char** argv, PosixTerminal& terminal) : terminal_(terminal) {
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail_ += ' ';
+    tail_ += argv[i];
+    if (tail_.size() >= kMaxTail) break;
+  }
+  if (tail_.size() > kMaxTail) tail_.resize(kMaxTail);
+}
+
+std::optional<Bytes> PosixHost::MakeText(std::string_view bytes) {
+  try {
+    return Bytes(bytes);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+TimeOfDayParts PosixHost::TimeOfDay() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  return TimeOfDayParts{local.tm_hour, local.tm_min, local.tm_sec,
+                        static_cast<int>(now.tv_nsec / 10'000'000)};
+}
+
+std::vector<std::string> PosixHost::Environment() const {
+  std::vector<std::string> strings;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) strings.emplace_back(*e);
+  return strings;
+}
+
+void PosixHost::BreakCheckingOff() {
+  Ignore(SIGINT);
+  Ignore(SIGQUIT);
+}
+
+void PosixHost::Exit(int code) {
+  terminal_.Restore();
+  ::_exit(code);
+}
+
+}  // namespace solfara::platform

@@ -1,0 +1,43 @@
+#include "platform/posix_machine.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+
+#include "platform/posix_files.h"
+#include "platform/posix_handles.h"
+#include "platform/posix_host.h"
+#include "platform/posix_processes.h"
+#include "platform/posix_signals.h"
+#include "platform/posix_terminal.h"
+
+namespace solfara::platform {
+
+struct PosixMachine::Parts {
+  Parts(int argc, char** argv) : host(argc, argv, terminal) {}
+  PosixTerminal terminal;
+  PosixHandles handles;
+  PosixFiles files;
+  PosixProcesses processes;
+  PosixHost host;
+  Machine machine{terminal, terminal, handles, files, processes, host};
+};
+
+PosixMachine::PosixMachine(int argc, char** argv) {
+  // A closed standard handle would be reused by the next file opened, the configuration
+  // file among them, so that output meant for it would land there: park it on /dev/null.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) break;
+  }
+  Ignore(SIGPIPE);
+  Ignore(SIGXFSZ);
+  parts_ = std::make_unique<Parts>(argc, argv);
+}
+
+PosixMachine::~PosixMachine() = default;
+
+Machine& PosixMachine::machine() {
+  return parts_->machine;
+}
+
+}  // namespace solfara::platform
