@@ -131,6 +131,10 @@ Bytes ConfigFile::ReadConfigRecord(std::int32_t record, console::Site site) {
   return Bytes(buffer_, length);
 }
 
+void ConfigFile::ReadWhole() {
+  if (open_) files_.BeginRead(handle_);
+}
+
 void ConfigFile::CloseConfigFile(console::Site site) {
   if (!open_) return;
   open_ = false;

@@ -42,6 +42,8 @@ class ConfigFile final : public console::OpenFiles {
   void OpenConfigFile(console::Site site);
   void WriteConfigRecord(std::int32_t record, std::string_view text, console::Site site);
   Bytes ReadConfigRecord(std::int32_t record, console::Site site);
+  /// Makes the reads from here to the close see one whole save.
+  void ReadWhole();
   void CloseConfigFile(console::Site site);
   /// Closes the file at the program's end; a refusal there is not reported.
   void CloseAtEnd() override;

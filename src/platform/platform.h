@@ -185,8 +185,10 @@ class Files {
   /// Creates a new empty file (failing when it exists) and closes it at once.
   virtual FileStatus Create(std::string_view name) = 0;
   /// Makes the writes from here to the close one save: the signals that end or stop the
-  /// program wait for the close, and other saves of the file wait for this one.
+  /// program wait for the close, and other saves of the file wait for this one (3 s at most).
   virtual void BeginSave(FileHandle handle) = 0;
+  /// Makes the reads from here to the close see one whole save, never a part of one.
+  virtual void BeginRead(FileHandle handle) = 0;
   /// Reads up to size bytes at the offset.
   virtual TransferResult ReadAt(FileHandle handle, std::uint32_t offset, char* buffer,
                                 std::size_t size) = 0;

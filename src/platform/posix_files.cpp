@@ -6,16 +6,56 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/posix_errors.h"
 
 namespace solfara::platform {
+namespace {
+
+// Another dialogue's save takes milliseconds; a lock held longer belongs to another program.
+constexpr std::chrono::seconds kLockWait{3};
+
+// A call that a signal interrupted is made again (network and FUSE file systems do this).
+template <typename Call>
+auto Repeated(Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+// Takes an open file description lock of the type, waiting for another holder at most
+// kLockWait; false when it is still held by then. A file system without locks (some network
+// ones) takes the file as it is.
+bool Lock(int fd, short type) {
+  flock lock{};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  std::chrono::milliseconds pause{1};
+  for (;;) {
+    if (Repeated([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return true;
+    if (errno != EAGAIN && errno != EACCES) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds{32});
+  }
+}
+
+constexpr FileStatus kLockViolation{FileError::kSharingViolation, {}};
+
+}  // namespace
 
 bool PosixFiles::CurrentDirectoryExists() {
   // A removed directory can still be stood in; it has no links left.
   struct stat info {};
-  return ::stat(".", &info) == 0 && info.st_nlink > 0;
+  return Repeated([&] { return ::stat(".", &info); }) == 0 && info.st_nlink > 0;
 }
 
 // Names are opened relative to the current directory, so that neither the length of its
@@ -28,25 +68,30 @@ OpenResult PosixFiles::Open(std::string_view name, AccessMode mode) {
                                             : O_RDONLY;
   // Only a regular file is a configuration file; a FIFO or a device is never waited on.
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  if (Repeated([&] { return ::stat(path.c_str(), &info); }) == 0 && !S_ISREG(info.st_mode)) {
     return OpenResult{FileStatus{FileError::kOther, {}}, -1};
   }
-  const int fd = ::open(path.c_str(), flags);
+  const int fd = Repeated([&] { return ::open(path.c_str(), flags); });
   if (fd < 0) return OpenResult{StatusOfErrno(errno, FileStep::kOpen), -1};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (Repeated([&] { return ::fstat(fd, &info); }) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return OpenResult{FileStatus{FileError::kOther, {}}, -1};
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // On a regular file O_NONBLOCK changes nothing: flags that cannot be read are left as they are.
+  const int now = Repeated([&] { return ::fcntl(fd, F_GETFL); });
+  if (now >= 0) Repeated([&] { return ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK); });
   struct statvfs volume {};
-  const bool read_only_volume = ::fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
+  const bool read_only_volume =
+      Repeated([&] { return ::fstatvfs(fd, &volume); }) == 0 && (volume.f_flag & ST_RDONLY) != 0;
   handles_[fd] = Handle{};
   return OpenResult{{}, fd, read_only_volume};
 }
 
 FileStatus PosixFiles::Create(std::string_view name) {
   const std::string path(name);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  const int fd = Repeated([&] {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  });
   if (fd < 0) return StatusOfErrno(errno, FileStep::kCreate);
   ::close(fd);
   return {};
@@ -54,37 +99,40 @@ FileStatus PosixFiles::Create(std::string_view name) {
 
 void PosixFiles::BeginSave(FileHandle handle) {
   Handle& state = handles_[handle];
-  if (state.held) return;
-  // Another dialogue saving the same file finishes first. A file system without locks
-  // (some network ones) still takes the save.
-  flock lock{};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  while (::fcntl(handle, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
+  if (state.held || !state.refused.ok()) return;
+  // Another dialogue saving the same file finishes first.
+  if (!Lock(handle, F_WRLCK)) {
+    state.refused = kLockViolation;
+    return;
   }
   state.held = std::make_unique<HeldSignals>();
 }
 
+void PosixFiles::BeginRead(FileHandle handle) {
+  Handle& state = handles_[handle];
+  // A save of the file finishes first, and none begins before the close.
+  if (!Lock(handle, F_RDLCK)) state.refused = kLockViolation;
+}
+
 TransferResult PosixFiles::ReadAt(FileHandle handle, std::uint32_t offset, char* buffer,
                                   std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::pread(handle, buffer, size, static_cast<off_t>(offset));
-    if (n >= 0) return TransferResult{{}, static_cast<std::size_t>(n)};
-    if (errno != EINTR) return TransferResult{StatusOfErrno(errno, FileStep::kRead), 0};
-  }
+  const FileStatus& refused = handles_[handle].refused;
+  if (!refused.ok()) return TransferResult{refused, 0};
+  const ssize_t n =
+      Repeated([&] { return ::pread(handle, buffer, size, static_cast<off_t>(offset)); });
+  if (n >= 0) return TransferResult{{}, static_cast<std::size_t>(n)};
+  return TransferResult{StatusOfErrno(errno, FileStep::kRead), 0};
 }
 
 TransferResult PosixFiles::WriteAt(FileHandle handle, std::uint32_t offset,
                                    std::string_view bytes) {
   Handle& state = handles_[handle];
-  for (;;) {
-    const ssize_t n = ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (n >= 0) {
-      state.written = true;
-      return TransferResult{{}, static_cast<std::size_t>(n)};
-    }
-    if (errno != EINTR) return TransferResult{StatusOfErrno(errno, FileStep::kWrite), 0};
-  }
+  if (!state.refused.ok()) return TransferResult{state.refused, 0};
+  const ssize_t n = Repeated(
+      [&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+  if (n < 0) return TransferResult{StatusOfErrno(errno, FileStep::kWrite), 0};
+  state.written = true;
+  return TransferResult{{}, static_cast<std::size_t>(n)};
 }
 
 FileStatus PosixFiles::Close(FileHandle handle) {
@@ -96,9 +144,10 @@ FileStatus PosixFiles::Close(FileHandle handle) {
   }
   // A written configuration is made durable before it counts as closed.
   FileStatus status;
-  if (state.written && ::fsync(handle) != 0 && errno != EINVAL) {
+  if (state.written && Repeated([&] { return ::fsync(handle); }) != 0 && errno != EINVAL) {
     status = StatusOfErrno(errno, FileStep::kFlush);
   }
+  // After EINTR the handle is closed all the same: it is not closed again.
   if (::close(handle) != 0 && errno != EINTR && status.ok()) {
     status = StatusOfErrno(errno, FileStep::kClose);
   }

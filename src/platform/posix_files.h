@@ -15,6 +15,7 @@ class PosixFiles final : public Files {
   OpenResult Open(std::string_view name, AccessMode mode) override;
   FileStatus Create(std::string_view name) override;
   void BeginSave(FileHandle handle) override;
+  void BeginRead(FileHandle handle) override;
   TransferResult ReadAt(FileHandle handle, std::uint32_t offset, char* buffer,
                         std::size_t size) override;
   TransferResult WriteAt(FileHandle handle, std::uint32_t offset, std::string_view bytes) override;
@@ -23,6 +24,7 @@ class PosixFiles final : public Files {
  private:
   struct Handle {
     bool written = false;
+    FileStatus refused;  // a lock still held by another program: no read or write is made
     std::unique_ptr<HeldSignals> held;  // from the save's first write to the close
   };
   std::map<FileHandle, Handle> handles_;

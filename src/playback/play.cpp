@@ -26,6 +26,7 @@ void RunListPlay(PlayContext& c) {
 
 void RunRandomPlay(PlayContext& c) {
   c.file.OpenConfigFile(console::kSiteRandomOpen);
+  c.file.ReadWhole();  // never one save's player with another's entry
   const std::string player = c.file.ReadConfigRecord(1, console::kSiteRandomReadPlayer);
   RandomGenerator generator;
   (void)generator.Seed(-TimeOfDay(c.machine.host.TimeOfDay()));

@@ -184,6 +184,11 @@ void FakeFiles::BeginSave(platform::FileHandle handle) {
   log.push_back("save");
 }
 
+void FakeFiles::BeginRead(platform::FileHandle handle) {
+  (void)open_.at(handle);
+  log.push_back("read whole");
+}
+
 platform::TransferResult FakeFiles::ReadAt(platform::FileHandle handle, std::uint32_t offset,
                                            char* buffer, std::size_t size) {
   const OpenFile& f = open_.at(handle);

@@ -135,6 +135,7 @@ class FakeFiles final : public platform::Files {
   platform::OpenResult Open(std::string_view name, AccessMode mode) override;
   FileStatus Create(std::string_view name) override;
   void BeginSave(platform::FileHandle handle) override;
+  void BeginRead(platform::FileHandle handle) override;
   platform::TransferResult ReadAt(platform::FileHandle handle, std::uint32_t offset, char* buffer,
                                   std::size_t size) override;
   platform::TransferResult WriteAt(platform::FileHandle handle, std::uint32_t offset,
