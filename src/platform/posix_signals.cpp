@@ -1,10 +1,13 @@
 #include "platform/posix_signals.h"
 
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+
+#include "platform/posix_calls.h"
 
 namespace solfara::platform {
 namespace {
@@ -14,6 +17,7 @@ namespace {
 // program runs (break checking is off).
 constexpr int kEnding[] = {SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
                            SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
+constexpr int kStops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Only written before any handler of the program's is in force.
 sigset_t g_taken = [] {
@@ -25,11 +29,25 @@ sigset_t g_taken = [] {
 struct sigaction Action(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
+  // Every handler restarts an interrupted read or write; a wait for keys (poll) wakes all
+  // the same, so a resize or a continue is seen at once.
+  action.sa_flags = SA_RESTART;
   ::sigemptyset(&action.sa_mask);
   return action;
 }
 
-// What a signal handler needs to give the terminal back; only written outside handlers
+// The signals blocked when the program started: they stay blocked.
+const sigset_t& StartMask() {
+  static const sigset_t mask = [] {
+    sigset_t m;
+    ::sigemptyset(&m);
+    ::sigprocmask(SIG_BLOCK, nullptr, &m);
+    return m;
+  }();
+  return mask;
+}
+
+// What giving the terminal back and taking it again needs; only written outside handlers
 // while the state is being changed, read by handlers with async-signal-safe calls only.
 struct SignalState {
   int screen_fd = -1;
@@ -44,79 +62,83 @@ struct SignalState {
   char take_again[2][64] = {};
   volatile sig_atomic_t take_again_length[2] = {0, 0};
   volatile sig_atomic_t active = 0;
-  volatile sig_atomic_t resizes = 0;       // window changes seen
-  volatile sig_atomic_t continues = 0;     // times the program went on after a stop
-  volatile sig_atomic_t stop_handled = 0;  // SIGTSTP was at its default at start
+  volatile sig_atomic_t resizes = 0;    // window changes seen
+  volatile sig_atomic_t continues = 0;  // times the program went on after a stop
+  bool continue_counted = false;        // the handler of SIGCONT is the program's
+  // The stops at their default at start, held while the terminal is the program's, and a
+  // signalfd that tells when one waits.
+  sigset_t stops{};
+  int stop_fd = -1;
+  bool terminal_holds = false;
+  int save_holds = 0;
 };
 SignalState g_signal;
 
-void GiveBackFromHandler() {
+int TerminalFd() {
+  return g_signal.key_fd >= 0 ? g_signal.key_fd : g_signal.screen_fd;
+}
+
+void GiveBack() {
   const int saved_errno = errno;
-  const int a = g_signal.active;
-  if (g_signal.give_back_length[a] > 0 && g_signal.screen_fd >= 0) {
-    WriteAll(g_signal.screen_fd, g_signal.give_back[a],
-             static_cast<std::size_t>(g_signal.give_back_length[a]));
-  }
-  if (g_signal.restore_modes && g_signal.raw) {
-    ::tcsetattr(g_signal.key_fd, TCSADRAIN, &g_signal.saved_modes);
+  // A terminal in another group's hands is not touched; one whose check fails is given back.
+  if (InForeground(TerminalFd())) {
+    const int a = g_signal.active;
+    const auto length = static_cast<std::size_t>(g_signal.give_back_length[a]);
+    if (length > 0 && g_signal.screen_fd >= 0) {
+      Insist([&] { return WriteAll(g_signal.screen_fd, g_signal.give_back[a], length); });
+    }
+    if (g_signal.restore_modes && g_signal.raw) {
+      Insist([] { return SetModes(g_signal.key_fd, g_signal.saved_modes); });
+    }
   }
   errno = saved_errno;
 }
 
 void OnEndSignal(int signal_number) {
-  GiveBackFromHandler();
+  GiveBack();
   ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
+  ::raise(signal_number);  // acts as the handler returns
 }
 
-void OnStop(int /*signal_number*/) {
-  GiveBackFromHandler();
-  ::signal(SIGTSTP, SIG_DFL);
-  ::raise(SIGTSTP);
-}
-
+// The terminal is taken again by the program itself when it next waits for a key or draws.
 void OnContinue(int /*signal_number*/) {
-  const int saved_errno = errno;
-  if (g_signal.stop_handled) {
-    struct sigaction stop {};
-    stop.sa_handler = OnStop;
-    ::sigemptyset(&stop.sa_mask);
-    ::sigaction(SIGTSTP, &stop, nullptr);
-  }
   g_signal.continues = g_signal.continues + 1;
-  // Only a foreground process may take the terminal again.
-  if (g_signal.key_fd >= 0 && ::tcgetpgrp(g_signal.key_fd) == ::getpgrp()) {
-    if (g_signal.restore_modes && g_signal.raw) {
-      ::tcsetattr(g_signal.key_fd, TCSADRAIN, &g_signal.raw_modes);
-    }
-    const int a = g_signal.active;
-    if (g_signal.take_again_length[a] > 0 && g_signal.screen_fd >= 0) {
-      WriteAll(g_signal.screen_fd, g_signal.take_again[a],
-               static_cast<std::size_t>(g_signal.take_again_length[a]));
-    }
-  }
-  errno = saved_errno;
 }
 
 void OnResize(int /*signal_number*/) {
   g_signal.resizes = g_signal.resizes + 1;
 }
 
-}  // namespace
-
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+bool Pending(int signal_number) {
+  sigset_t pending;
+  ::sigemptyset(&pending);
+  ::sigpending(&pending);
+  return ::sigismember(&pending, signal_number) == 1;
 }
 
+// Blocks or unblocks the signals the terminal and a save hold; those blocked at start stay so.
+void ApplyHolds() {
+  sigset_t held;
+  sigset_t released;
+  ::sigemptyset(&held);
+  ::sigemptyset(&released);
+  const auto sort = [&](int s, bool hold) {
+    if (!::sigismember(&StartMask(), s)) ::sigaddset(hold ? &held : &released, s);
+  };
+  // A save holds every stop; the terminal only those it takes itself.
+  for (const int s : kStops) {
+    sort(s, g_signal.save_holds > 0 ||
+                (g_signal.terminal_holds && ::sigismember(&g_signal.stops, s) == 1));
+  }
+  for (const int s : EndingSignals()) sort(s, g_signal.save_holds > 0);
+  ::sigprocmask(SIG_BLOCK, &held, nullptr);
+  ::sigprocmask(SIG_UNBLOCK, &released, nullptr);  // what waited acts now
+}
+
+}  // namespace
+
 void InstallTerminalHandlers(int screen_fd, int key_fd, const termios* saved, const termios& raw) {
+  (void)StartMask();
   g_signal.screen_fd = screen_fd;
   g_signal.key_fd = key_fd;
   if (saved != nullptr) g_signal.saved_modes = *saved;
@@ -125,9 +147,19 @@ void InstallTerminalHandlers(int screen_fd, int key_fd, const termios* saved, co
   // Every end by a signal gives the terminal back first; a signal ignored at start (nohup)
   // is left ignored.
   for (const int s : EndingSignals()) HandleOverDefault(s, OnEndSignal);
-  g_signal.stop_handled = HandleOverDefault(SIGTSTP, OnStop) ? 1 : 0;
-  HandleOverDefault(SIGCONT, OnContinue);
+  g_signal.continue_counted = HandleOverDefault(SIGCONT, OnContinue);
   HandleOverDefault(SIGWINCH, OnResize);
+  // A stop keeps its default action, so that the kernel alone decides, at once, whether it
+  // stops or a continue has overtaken it; only the moment it acts is the program's.
+  ::sigemptyset(&g_signal.stops);
+  for (const int s : kStops) {
+    struct sigaction old {};
+    if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
+        !::sigismember(&StartMask(), s)) {
+      ::sigaddset(&g_signal.stops, s);
+    }
+  }
+  g_signal.stop_fd = ::signalfd(-1, &g_signal.stops, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 void SetHandlerSequences(std::string_view give_back, std::string_view take_again) {
@@ -154,6 +186,57 @@ int Resizes() {
 
 int Continues() {
   return g_signal.continues;
+}
+
+void HoldStops(bool hold) {
+  hold = hold && g_signal.stop_fd >= 0;  // without the signalfd no stop could be taken
+  if (hold == g_signal.terminal_holds) return;
+  g_signal.terminal_holds = hold;
+  ApplyHolds();
+}
+
+int WaitingStops() {
+  return g_signal.terminal_holds && g_signal.save_holds == 0 ? g_signal.stop_fd : -1;
+}
+
+void TakeStop() {
+  // A continue from here on is seen only once the stop is over.
+  sigset_t cont;
+  ::sigemptyset(&cont);
+  ::sigaddset(&cont, SIGCONT);
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &cont, &before);
+  bool waiting = false;
+  for (const int s : kStops) waiting = waiting || (::sigismember(&g_signal.stops, s) && Pending(s));
+  if (waiting && ::getpgrp() == ::getsid(0)) {
+    // The group that leads its session has no parent outside it in the session: it is
+    // orphaned, the kernel would drop the stop, and the terminal is kept.
+    signalfd_siginfo info{};
+    while (::read(g_signal.stop_fd, &info, sizeof info) == sizeof info) {
+    }
+  } else if (waiting) {
+    GiveBack();
+    // The stop acts here, or not at all when a continue came meanwhile (the kernel drops a
+    // stop that a continue follows) or the group is orphaned after all.
+    ::sigprocmask(SIG_UNBLOCK, &g_signal.stops, nullptr);
+    ::sigprocmask(SIG_BLOCK, &g_signal.stops, nullptr);
+    const bool continued = Pending(SIGCONT);
+    if (!continued || !g_signal.continue_counted) TakeAgain();
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);  // a continue counts now
+}
+
+void TakeAgain() {
+  const int saved_errno = errno;
+  if (InForeground(TerminalFd())) {
+    if (g_signal.restore_modes && g_signal.raw) SetModes(g_signal.key_fd, g_signal.raw_modes);
+    const int a = g_signal.active;
+    const auto length = static_cast<std::size_t>(g_signal.take_again_length[a]);
+    if (length > 0 && g_signal.screen_fd >= 0) {
+      WriteAll(g_signal.screen_fd, g_signal.take_again[a], length);
+    }
+  }
+  errno = saved_errno;
 }
 
 const std::vector<int>& EndingSignals() {
@@ -190,15 +273,14 @@ const sigset_t& TakenFromDefault() {
 }
 
 HeldSignals::HeldSignals() {
-  sigset_t hold;
-  ::sigemptyset(&hold);
-  for (const int s : EndingSignals()) ::sigaddset(&hold, s);
-  for (const int s : {SIGTSTP, SIGTTIN, SIGTTOU}) ::sigaddset(&hold, s);
-  ::sigprocmask(SIG_BLOCK, &hold, &previous_);
+  (void)StartMask();
+  ++g_signal.save_holds;
+  ApplyHolds();
 }
 
 HeldSignals::~HeldSignals() {
-  ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  --g_signal.save_holds;
+  ApplyHolds();
 }
 
 }  // namespace solfara::platform

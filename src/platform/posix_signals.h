@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <termios.h>
 
-#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -21,20 +20,31 @@ void Ignore(int signal_number);
 /// them at the default again.
 const sigset_t& TakenFromDefault();
 
-/// Writes all the bytes, as a signal handler may.
-void WriteAll(int fd, const char* data, std::size_t size);
-
-/// Installs the handlers that give the terminal back on every end by a signal and on a stop,
-/// and take it again after the stop; saved is null when the terminal's modes are unknown.
+/// Installs the handlers that give the terminal back on every end by a signal, and makes
+/// ready the stops that give it back first; saved is null when the terminal's modes are
+/// unknown.
 void InstallTerminalHandlers(int screen_fd, int key_fd, const termios* saved, const termios& raw);
-/// The sequences a handler writes to give the screen back and to take it again.
+/// The sequences that give the screen back and take it again.
 void SetHandlerSequences(std::string_view give_back, std::string_view take_again);
-/// Whether the terminal is in raw mode, so that a handler restores its saved modes.
+/// Whether the terminal is in raw mode, so that giving it back restores its saved modes.
 void SetHandlerRaw(bool raw);
 /// Window changes seen so far.
 int Resizes();
 /// Times the program went on after a stop.
 int Continues();
+
+/// While the terminal is the program's, a stop (SIGTSTP, SIGTTIN, SIGTTOU) waits until the
+/// program takes it (TakeStop), so that the terminal is given back before the stop acts.
+void HoldStops(bool hold);
+/// A handle that is ready to read while a stop waits, or -1.
+int WaitingStops();
+/// Carries out a stop that waits: the terminal is given back, the program stops, and once it
+/// goes on the terminal is the program's again (TakeAgain, by the caller after a continue).
+/// A stop that cannot stop (the process group is orphaned) is dropped and the terminal kept.
+void TakeStop();
+/// Takes the terminal again as the program had it (raw mode, scroll region, auto-wrap off),
+/// when the program is in its foreground.
+void TakeAgain();
 
 /// Holds the signals that end or stop the program until the object is gone; they act then.
 class HeldSignals {
@@ -43,9 +53,6 @@ class HeldSignals {
   ~HeldSignals();
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t previous_{};
 };
 
 }  // namespace solfara::platform

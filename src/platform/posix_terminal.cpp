@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/posix_calls.h"
 #include "platform/posix_keys.h"
 #include "platform/posix_signals.h"
 
@@ -88,14 +89,18 @@ bool TakeCursorReport(std::string& bytes, CellPosition& at) {
 }  // namespace
 
 PosixTerminal::PosixTerminal() {
-  const bool in_tty = ::isatty(0) == 1;
-  const bool out_tty = ::isatty(1) == 1;
-  if (!in_tty || !out_tty) tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const bool in_tty = IsTerminal(0);
+  const bool out_tty = IsTerminal(1);
+  if (!in_tty || !out_tty) {
+    do {
+      tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    } while (tty_fd_ < 0 && errno == EINTR);
+  }
   screen_fd_ = out_tty ? 1 : tty_fd_;
   key_fd_ = in_tty ? 0 : tty_fd_;
   seen_resizes_ = -1;
   UpdateSize();
-  if (key_fd_ >= 0 && ::tcgetattr(key_fd_, &saved_modes_) == 0) {
+  if (key_fd_ >= 0 && GetModes(key_fd_, saved_modes_)) {
     have_saved_modes_ = true;
     erase_ = saved_modes_.c_cc[VERASE];
     raw_modes_ = saved_modes_;
@@ -118,19 +123,36 @@ PosixTerminal::~PosixTerminal() {
 }
 
 bool PosixTerminal::Foreground() const {
-  return Present() && ::tcgetpgrp(screen_fd_) == ::getpgrp();
+  return Present() && InForeground(screen_fd_);
 }
 
 bool PosixTerminal::WaitForeground() {
-  while (Present() && !Foreground()) {
+  return Present() && WaitForegroundOf(screen_fd_) && Foreground();
+}
+
+bool PosixTerminal::WaitForegroundOf(int fd) {
+  while (InBackground(fd)) {
     // Job control stops a background program that needs its terminal, as it would stop one
     // that wrote to it; "fg" lets it go on. A stop that does not come (an orphaned group,
     // SIGTTOU ignored) leaves the program without a screen.
+    HoldStops(false);
     const int before = Continues();
     ::kill(0, SIGTTOU);
+    UpdateHold();
     if (Continues() == before) return false;
   }
-  return Present();
+  return true;
+}
+
+void PosixTerminal::UpdateHold() {
+  HoldStops(raw_ || owned_);
+}
+
+void PosixTerminal::Resume() {
+  const int continues = Continues();
+  if (continues == seen_continues_) return;
+  seen_continues_ = continues;
+  TakeAgain();
 }
 
 void PosixTerminal::UpdateSize() const {
@@ -138,7 +160,7 @@ void PosixTerminal::UpdateSize() const {
   if (resizes == seen_resizes_) return;
   seen_resizes_ = resizes;
   winsize size{};
-  if (Present() && ::ioctl(screen_fd_, TIOCGWINSZ, &size) == 0) {
+  if (Present() && Control(screen_fd_, TIOCGWINSZ, &size)) {
     if (size.ws_col > 0) width_ = size.ws_col;
     if (size.ws_row > 0) height_ = size.ws_row;
   }
@@ -190,6 +212,7 @@ void PosixTerminal::Own() {
   }
   out_ += "\x1b[?7l";
   owned_ = true;
+  UpdateHold();
 }
 
 void PosixTerminal::Move(CellPosition to) {
@@ -276,6 +299,7 @@ void PosixTerminal::Bell() {
 }
 
 void PosixTerminal::Flush() {
+  Resume();
   // In the background the terminal is another program's: nothing is sent.
   if (!out_.empty() && Foreground()) WriteAll(screen_fd_, out_.data(), out_.size());
   out_.clear();
@@ -286,18 +310,20 @@ void PosixTerminal::HandOver() {
   Flush();
   if (owned_ && Foreground()) {
     const std::string back = GiveBack();
-    WriteAll(screen_fd_, back.data(), back.size());
+    Insist([&] { return WriteAll(screen_fd_, back.data(), back.size()); });
   }
   owned_ = false;
   cursor_.reset();
   relative_ = false;
   UpdateSignalState();
+  UpdateHold();
 }
 
 void PosixTerminal::Retake() {
   owned_ = false;
   cursor_.reset();
   relative_ = false;
+  UpdateHold();
 }
 
 void PosixTerminal::Restore() {
@@ -351,18 +377,24 @@ void PosixTerminal::SetRaw(bool raw) {
     if (!raw) {
       raw_ = false;
       SetHandlerRaw(false);
+      UpdateHold();
     }
     return;
   }
   if (raw) {
     // Whole lines typed ahead in the normal mode were cooked: their LF was an Enter.
     int waiting = 0;
-    cooked_left_ = ::ioctl(key_fd_, FIONREAD, &waiting) == 0 ? waiting : 0;
+    cooked_left_ = Control(key_fd_, FIONREAD, &waiting) ? waiting : 0;
     SetHandlerRaw(true);  // a handler restores the saved modes whenever they may not be in force
+    // A terminal that refuses raw mode is read as it is, its keys cooked.
+    raw_ = SetModes(key_fd_, raw_modes_);
+    if (!raw_) SetHandlerRaw(false);
+  } else {
+    Insist([&] { return SetModes(key_fd_, saved_modes_); });
+    raw_ = false;
+    SetHandlerRaw(false);
   }
-  ::tcsetattr(key_fd_, TCSADRAIN, raw ? &raw_modes_ : &saved_modes_);
-  raw_ = raw;
-  if (!raw) SetHandlerRaw(false);
+  UpdateHold();
 }
 
 void PosixTerminal::Open() {
@@ -376,23 +408,39 @@ void PosixTerminal::Close() {
 // Reads one byte: what is not needed stays in the terminal for the next program.
 bool PosixTerminal::ReadByte(int timeout_ms) {
   if (key_fd_ < 0) return false;
-  pollfd p{key_fd_, POLLIN, 0};
-  for (;;) {
-    const int ready = ::poll(&p, 1, timeout_ms);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    break;
-  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   unsigned char byte = 0;
   for (;;) {
+    Resume();
+    // Brought to the background ("bg"), the program waits to be brought back, as a read would.
+    if (!WaitForegroundOf(key_fd_)) return false;
+    int left = -1;
+    if (timeout_ms >= 0) {
+      left = static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                   std::chrono::steady_clock::now())
+                 .count()));
+    }
+    // A stop waits while the terminal is the program's: it is taken here, between keys.
+    pollfd p[2] = {{key_fd_, POLLIN, 0}, {WaitingStops(), POLLIN, 0}};
+    const int ready = ::poll(p, 2, left);
+    if (ready < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (ready <= 0) return false;
+    if ((p[1].revents & POLLIN) != 0) {
+      TakeStop();
+      continue;
+    }
     const ssize_t n = ::read(key_fd_, &byte, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    break;
+    if (n == 1) break;
+    // Interrupted, or a non-blocking terminal whose byte another reader took: wait again.
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return false;
   }
-  if (cooked_left_ > 0) {
-    --cooked_left_;
-    if (byte == '\n' && (saved_modes_.c_iflag & ICRNL) != 0) byte = '\r';
+  // Typed in the normal mode (ahead, or on a terminal that refused raw mode): Enter came as LF.
+  const bool cooked = !raw_ || cooked_left_ > 0;
+  if (cooked_left_ > 0) --cooked_left_;
+  if (cooked && byte == '\n' && (!have_saved_modes_ || (saved_modes_.c_iflag & ICRNL) != 0)) {
+    byte = '\r';
   }
   keys_ += static_cast<char>(byte);
   return true;
@@ -435,7 +483,10 @@ std::optional<Key> PosixTerminal::PollKey() {
 void PosixTerminal::Discard() {
   keys_.clear();
   cooked_left_ = 0;
-  if (key_fd_ >= 0 && Foreground()) ::tcflush(key_fd_, TCIFLUSH);
+  if (key_fd_ >= 0 && Foreground()) {
+    while (::tcflush(key_fd_, TCIFLUSH) != 0 && errno == EINTR) {
+    }
+  }
 }
 
 }  // namespace solfara::platform

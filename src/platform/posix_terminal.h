@@ -54,6 +54,9 @@ class PosixTerminal final : public Screen, public Keyboard {
   std::string KeepingCursor(const std::string& sequence) const;
   std::string GiveBack() const;
   void UpdateSignalState();
+  bool WaitForegroundOf(int fd);
+  void UpdateHold();
+  void Resume();
 
   int tty_fd_ = -1;     // /dev/tty, opened when a standard handle is not the terminal
   int screen_fd_ = -1;  // where the screen is drawn
@@ -61,6 +64,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   mutable int width_ = 80;
   mutable int height_ = 25;
   mutable int seen_resizes_ = 0;  // window changes taken into width_ and height_
+  int seen_continues_ = 0;        // continues after which the terminal was taken again
   int region_resizes_ = 0;        // window changes when the scroll region was last set
   std::optional<bool> utf8_;      // the locale's character set is UTF-8
   bool have_saved_modes_ = false;

@@ -30,12 +30,7 @@ std::string Quoted(const std::string& text) {
 
 // An interactive shell on the terminal, with job control, no start-up files and a plain prompt.
 void StartShell(PtyTerminal& term, const TempDir& dir) {
-  RunOptions shell;
-  shell.command = {"bash", "--norc", "--noprofile", "-i"};
-  shell.directory = dir.path();
-  shell.environment = {"PS1=sh> ", "HISTFILE=/dev/null", "PROMPT_COMMAND="};
-  term.Start(shell);
-  ASSERT_TRUE(term.WaitForText("sh>"));
+  ASSERT_TRUE(term.StartShell(dir));
 }
 
 bool WaitForFile(const TempDir& dir, const std::string& name,

@@ -14,11 +14,14 @@ std::string EntryPrompt(int k) {
 
 class DialogueEndToEnd : public ::testing::Test {
  protected:
-  void Start() {
+  // In a group of its own a stop really stops the program; as the leader of the terminal's
+  // session it cannot.
+  void Start(bool own_group = false) {
     before_ = term_.Modes();
     RunOptions options;
     options.args = {"-c"};
     options.directory = dir_.path();
+    options.own_group = own_group;
     term_.Start(options);
   }
   // Types the keys and waits until the screen shows the text.
@@ -134,13 +137,15 @@ TEST_F(DialogueEndToEnd, UtfEightTypedIsKeptByteForByteAndShownAsOneGlyphPerByte
 }
 
 TEST_F(DialogueEndToEnd, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
-  Start();
+  Start(true);
   ASSERT_TRUE(term_.WaitForText("(AND PATH?) ?"));
   TypeAndSee("ab", "? ab");
   const termios raw = term_.Modes();
   EXPECT_FALSE(SameModes(before_, raw));
   term_.Signal(SIGTSTP);
-  ASSERT_TRUE(term_.WaitFor([&] { return SameModes(before_, term_.Modes()); }));
+  // Continued only once really stopped, with the terminal given back.
+  ASSERT_TRUE(term_.WaitFor([&] { return term_.ProgramState() == 'T'; }));
+  EXPECT_TRUE(SameModes(before_, term_.Modes()));
   term_.Signal(SIGCONT);
   ASSERT_TRUE(term_.WaitFor([&] { return SameModes(raw, term_.Modes()); }));
   TypeAndSee("c", "? abc");

@@ -119,6 +119,32 @@ std::string ProgramFor(const RunOptions& options) {
   _exit(127);
 }
 
+// The program in a group of its own in the foreground, this process its parent, which waits
+// for its end and ends as it did.
+[[noreturn]] void RunInOwnGroup(const RunOptions& options, const std::string& program) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setpgid(0, 0);
+    // Taking the foreground from the background would stop the group: SIGTTOU waits meanwhile.
+    sigset_t ttou;
+    sigset_t before;
+    ::sigemptyset(&ttou);
+    ::sigaddset(&ttou, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &ttou, &before);
+    if (::tcsetpgrp(0, ::getpid()) != 0) _exit(126);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ExecProgram(options, program);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    ::signal(WTERMSIG(status), SIG_DFL);
+    ::raise(WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+}
+
 }  // namespace
 
 bool ChangeDirectory(const std::string& path) {
@@ -234,6 +260,7 @@ void PtyTerminal::Start(const RunOptions& options) {
     ::dup2(slave, 1);
     ::dup2(slave, 2);
     if (slave > 2) ::close(slave);
+    if (options.own_group) RunInOwnGroup(options, program);
     ExecProgram(options, program);
   }
 }
@@ -241,6 +268,15 @@ void PtyTerminal::Start(const RunOptions& options) {
 bool PtyTerminal::StartDialogue(const TempDir& dir) {
   Start(Options(dir, {"-C"}));
   return WaitForText("(AND PATH?) ?");
+}
+
+bool PtyTerminal::StartShell(const TempDir& dir) {
+  RunOptions shell;
+  shell.command = {"bash", "--norc", "--noprofile", "-i"};
+  shell.directory = dir.path();
+  shell.environment = {"PS1=sh> ", "HISTFILE=/dev/null", "PROMPT_COMMAND="};
+  Start(shell);
+  return WaitForText("sh>");
 }
 
 void PtyTerminal::Type(std::string_view bytes) {
@@ -317,7 +353,7 @@ void PtyTerminal::Resize(int rows, int columns) {
 }
 
 void PtyTerminal::Signal(int signal_number) {
-  ::kill(child_, signal_number);
+  ::kill(FindProgram().value_or(child_), signal_number);
 }
 
 void PtyTerminal::Hangup() {
@@ -356,9 +392,28 @@ bool PtyTerminal::WaitForKeyRead(std::chrono::milliseconds deadline) {
         std::ifstream wchan("/proc/" + std::to_string(*pid) + "/wchan");
         std::string where;
         wchan >> where;
-        return where.find("poll") != std::string::npos;
+        if (where.find("poll") == std::string::npos) return false;
+        // A signal still waiting (a stop held until the key wait takes it) is work to come.
+        std::ifstream status("/proc/" + std::to_string(*pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+          if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+              line.find_first_not_of("0\t ", 7) != std::string::npos) {
+            return false;
+          }
+        }
+        return true;
       },
       deadline);
+}
+
+char PtyTerminal::ProgramState() const {
+  const std::optional<pid_t> pid = FindProgram();
+  if (!pid) return 0;
+  std::ifstream stat("/proc/" + std::to_string(*pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t at = line.rfind(')');
+  return at != std::string::npos && line.size() > at + 2 ? line[at + 2] : 0;
 }
 
 std::string PtyTerminal::Row(int row) const {

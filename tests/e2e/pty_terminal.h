@@ -31,6 +31,9 @@ struct RunOptions {
   std::vector<int> closed;                 // standard handles the program starts without
   std::vector<std::string> wrapper;        // runs the program through this (strace, a shell)
   std::vector<std::string> command;        // runs this instead of the program (a shell)
+  // The program in a process group of its own, the terminal's foreground one, below a parent
+  // that only waits: a stop really stops it, as a job's, and nothing takes the terminal meanwhile.
+  bool own_group = false;
 };
 
 /// Changes the current directory, step by step when the path is longer than a path may be.
@@ -57,6 +60,9 @@ class PtyTerminal {
   void Start(const RunOptions& options);
   /// Starts the dialogue (-C) in the folder and waits for its first question.
   bool StartDialogue(const TempDir& dir);
+  /// Starts an interactive shell with job control in the folder, no start-up files and the
+  /// prompt "sh> ", and waits for that prompt.
+  bool StartShell(const TempDir& dir);
   /// Types bytes at the keyboard.
   void Type(std::string_view bytes);
   /// Waits until the condition holds or the deadline passes; pumps the terminal meanwhile.
@@ -79,8 +85,10 @@ class PtyTerminal {
   void Hangup();
   /// The process of the terminal's session started from the program's file, if one runs.
   std::optional<pid_t> FindProgram() const;
-  /// Waits until that process waits for a key with the terminal in raw mode.
+  /// Waits until that process waits for a key with the terminal in raw mode, no signal waiting.
   bool WaitForKeyRead(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  /// The state letter of that process in /proc (S sleeping, T stopped, ...), or 0 when none runs.
+  char ProgramState() const;
 
   std::string Row(int row) const;  // 1-based, trailing blanks removed
   std::string Screen() const;      // every row, joined by newlines
