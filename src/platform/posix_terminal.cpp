@@ -386,9 +386,12 @@ void PosixTerminal::SetRaw(bool raw) {
     int waiting = 0;
     cooked_left_ = Control(key_fd_, FIONREAD, &waiting) ? waiting : 0;
     SetHandlerRaw(true);  // a handler restores the saved modes whenever they may not be in force
-    // A terminal that refuses raw mode is read as it is, its keys cooked.
     raw_ = SetModes(key_fd_, raw_modes_);
-    if (!raw_) SetHandlerRaw(false);
+    if (!raw_) {
+      // A terminal that refuses raw mode (perhaps half way) is put back and read as it is.
+      Insist([&] { return SetModes(key_fd_, saved_modes_); });
+      SetHandlerRaw(false);
+    }
   } else {
     Insist([&] { return SetModes(key_fd_, saved_modes_); });
     raw_ = false;

@@ -82,6 +82,7 @@ std::string ProgramFor(const RunOptions& options) {
 
 [[noreturn]] void ExecProgram(const RunOptions& options, const std::string& program) {
   for (const int fd : options.closed) ::close(fd);
+  if (options.stdin_fd) ::dup2(*options.stdin_fd, 0);
   if (options.stdin_file) {
     const int in = ::open(options.stdin_file->c_str(), O_RDONLY);
     if (in < 0) _exit(126);
@@ -260,6 +261,7 @@ void PtyTerminal::Start(const RunOptions& options) {
     ::dup2(slave, 1);
     ::dup2(slave, 2);
     if (slave > 2) ::close(slave);
+    if (options.nonblocking_terminal) ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
     if (options.own_group) RunInOwnGroup(options, program);
     ExecProgram(options, program);
   }
@@ -473,7 +475,7 @@ bool PtyTerminal::InNormalState() {
 Captured RunWithoutTerminal(const RunOptions& options, const std::string& input) {
   TempDir scratch;
   RunOptions o = options;
-  if (!o.stdin_file) {
+  if (!o.stdin_file && !o.stdin_fd) {
     scratch.Write("input", input);
     o.stdin_file = scratch.File("input");
   }
@@ -505,8 +507,35 @@ Captured RunWithoutTerminal(const RunOptions& options, const std::string& input)
   return captured;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "solfara-XXXXXX").string();
+std::vector<std::string> Strace(const std::string& trace_file, const std::string& calls,
+                                const std::string& inject) {
+  std::vector<std::string> options = {"strace",   "-qq", "-o",
+                                      trace_file, "-e",  "trace=fcntl," + calls};
+  if (!inject.empty()) {
+    options.emplace_back("-e");
+    options.push_back(inject);
+  }
+  return options;
+}
+
+std::vector<int> OwnCalls(const std::string& trace, const std::string& call) {
+  std::vector<int> own;
+  std::istringstream lines(trace);
+  bool started = false;
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    started = started || line.rfind("fcntl(0, F_GETFD)", 0) == 0;
+    if (line.rfind(call + "(", 0) != 0) continue;
+    ++count;
+    if (started) own.push_back(count);
+  }
+  return own;
+}
+
+TempDir::TempDir(const std::string& base) {
+  const std::filesystem::path folder =
+      base.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(base);
+  std::string pattern = (folder / "solfara-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   ::chmod(path_.c_str(), 0777);

@@ -24,6 +24,7 @@ struct RunOptions {
   std::string directory;                   // the working directory
   std::vector<std::string> environment;    // added to a small fixed environment
   std::optional<std::string> stdin_file;   // standard input from this file instead of the terminal
+  std::optional<int> stdin_fd;             // standard input from this handle (a pipe) instead
   std::optional<std::string> stdout_file;  // standard output to this file instead of the terminal
   bool answer_cursor_reports = true;       // false: a terminal that never answers ESC [ 6 n
   bool unprivileged = false;               // run as the user nobody when started as root
@@ -34,6 +35,7 @@ struct RunOptions {
   // The program in a process group of its own, the terminal's foreground one, below a parent
   // that only waits: a stop really stops it, as a job's, and nothing takes the terminal meanwhile.
   bool own_group = false;
+  bool nonblocking_terminal = false;  // the terminal handed over with O_NONBLOCK set
 };
 
 /// Changes the current directory, step by step when the path is longer than a path may be.
@@ -141,10 +143,19 @@ struct Captured {
 /// Runs the program with no terminal at all (its own session), input from a file or /dev/null.
 Captured RunWithoutTerminal(const RunOptions& options, const std::string& input = "");
 
+/// The strace options that trace the calls and fcntl, into the file, with the faults injected.
+std::vector<std::string> Strace(const std::string& trace_file, const std::string& calls,
+                                const std::string& inject = "");
+/// Where in an strace log the program made the call itself, counted from 1 over every call of
+/// that name as strace's when= counts them: from its first own call (fcntl(0, F_GETFD)) on,
+/// so that what a sanitizer runtime does before main is left alone.
+std::vector<int> OwnCalls(const std::string& trace, const std::string& call);
+
 /// A fresh temporary directory, removed with the object.
 class TempDir {
  public:
-  TempDir();
+  /// In the system's temporary folder, or below base.
+  explicit TempDir(const std::string& base = "");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
