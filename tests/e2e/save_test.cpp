@@ -6,11 +6,13 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "pty_terminal.h"
@@ -114,8 +116,9 @@ TEST(SaveEndToEnd, ASignalAtAnySystemCallOfTheSaveLeavesTheOldOrTheNewFileNeverA
 TEST(SaveEndToEnd, TwoDialoguesSavingAtOnceLeaveTheLaterWholeConfiguration) {
   TempDir dir;
   dir.Write("SOLFARA.CFG", kOld);
-  // A writes slowly: without a lock B's whole save would land between A's records.
-  Launched a(dir, Traced(dir, "inject=pwrite64:delay_enter=100000"),
+  // A writes slowly: without a lock B's whole save would land between A's records. B waits
+  // about a second, well within the bound of a lock wait.
+  Launched a(dir, Traced(dir, "inject=pwrite64:delay_enter=50000"),
              "playerA\rA1\rA2\rA3\rA4\rA5\r\r");
   const bool started = [&] {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -131,6 +134,172 @@ TEST(SaveEndToEnd, TwoDialoguesSavingAtOnceLeaveTheLaterWholeConfiguration) {
   a.Wait(dir);
   EXPECT_TRUE(ExitedWithZero(saved_b.status));
   EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("playerB", {"B1", "B2", "B3", "B4", "B5"}));
+}
+
+// Another program holds a lock on the whole file (lockf) until the object is gone, or 30 s.
+class LockedByAnother {
+ public:
+  explicit LockedByAnother(const std::string& path) {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
+    holder_ = ::fork();
+    if (holder_ == 0) {
+      const int fd = ::open(path.c_str(), O_RDWR);
+      if (fd < 0 || ::lockf(fd, F_LOCK, 0) != 0) _exit(1);
+      (void)!::write(ready[1], "L", 1);
+      // Given up after a while, so that a program that waits on it without end shows.
+      ::sleep(30);
+      _exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    locked_ = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~LockedByAnother() {
+    ::kill(holder_, SIGKILL);
+    ::waitpid(holder_, nullptr, 0);
+  }
+  LockedByAnother(const LockedByAnother&) = delete;
+  LockedByAnother& operator=(const LockedByAnother&) = delete;
+  bool locked() const { return locked_; }
+
+ private:
+  pid_t holder_ = -1;
+  bool locked_ = false;
+};
+
+TEST(SaveEndToEnd, AFileLockedByAnotherProgramIsALockViolationAfterAFewSecondsButListPlayPlays) {
+  struct Case {
+    const char* option;
+    const char* shown;  // the end of standard output
+  };
+  const Case kCases[] = {
+      // The save waits 3 s for the lock, then writes nothing.
+      {"-C", "Permission denied in module SOLFARA  at address "},
+      // Random play reads under a shared lock, waited for the same time.
+      {"-R", "Permission denied in module SOLFARA  at address "},
+      // List play keeps the file open while its players run: it takes no lock.
+      {"-L", "A.VOC\n"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    const std::string config = ConfigBytes("echo", {"A.VOC"});
+    dir.Write("SOLFARA.CFG", config);
+    const auto start = std::chrono::steady_clock::now();
+    Captured run;
+    {
+      const LockedByAnother lock(dir.File("SOLFARA.CFG"));
+      ASSERT_TRUE(lock.locked());
+      run = RunWithoutTerminal(Options(dir, {c.option}), kNewAnswers);
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(ExitedWithZero(run.status)) << c.option;
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << c.option << ": " << run.out;
+    EXPECT_EQ(dir.Read("SOLFARA.CFG"), config) << c.option;
+    EXPECT_LT(took, std::chrono::seconds(30)) << c.option;
+    if (std::string(c.option) != "-L") {
+      EXPECT_GE(took, std::chrono::seconds(3)) << c.option;
+    }
+  }
+}
+
+// A fresh folder on a tmpfs, where an F_SETFL with every flag set is taken as it comes.
+std::optional<std::string> TmpfsFolder() {
+  struct statfs info {};
+  constexpr long kTmpfsMagic = 0x01021994;
+  if (::statfs("/dev/shm", &info) != 0 || info.f_type != kTmpfsMagic) return std::nullopt;
+  return std::string("/dev/shm");
+}
+
+TEST(SaveEndToEnd, ADeviceErrorAtEachFcntlOfASaveNeverGrowsTheFile) {
+  const std::optional<std::string> tmpfs = TmpfsFolder();
+  if (!tmpfs) GTEST_SKIP() << "no tmpfs at /dev/shm";
+  const auto run = [&](const std::string& inject, std::string& trace) {
+    TempDir dir(*tmpfs);
+    dir.Write("SOLFARA.CFG", kOld);
+    RunOptions options = Options(dir, {"-C"});
+    options.wrapper = Strace(dir.File("trace"), "fcntl", inject);
+    const Captured saved = RunWithoutTerminal(options, kNewAnswers);
+    trace = dir.Read("trace");
+    EXPECT_TRUE(ExitedWithZero(saved.status)) << inject;
+    return dir.Read("SOLFARA.CFG");
+  };
+  std::string clean;
+  ASSERT_EQ(run("", clean), kNew);
+  const std::vector<int> calls = OwnCalls(clean, "fcntl");
+  ASSERT_GE(calls.size(), 3U) << clean;
+  for (const int n : calls) {
+    const std::string inject = "inject=fcntl:error=EIO:when=" + std::to_string(n);
+    std::string trace;
+    const std::string file = run(inject, trace);
+    ASSERT_NE(trace.find("(INJECTED)"), std::string::npos) << inject;
+    // A failed F_GETFL sets no flag: the records go where they belong, never after the old.
+    EXPECT_LE(file.size(), kOld.size()) << inject << "\n" << trace;
+    EXPECT_TRUE(file == kOld || file == kNew) << inject << "\n" << trace;
+  }
+}
+
+TEST(SaveEndToEnd, AnInterruptionAtEachOpenStatOrFlushOfASaveIsMadeAgain) {
+  for (const char* call : {"openat", "newfstatat", "fsync"}) {
+    std::vector<int> calls;
+    {
+      TempDir dir;
+      dir.Write("SOLFARA.CFG", kOld);
+      RunOptions options = Options(dir, {"-C"});
+      options.wrapper = Strace(dir.File("trace"), call);
+      ASSERT_TRUE(ExitedWithZero(RunWithoutTerminal(options, kNewAnswers).status));
+      calls = OwnCalls(dir.Read("trace"), call);
+    }
+    ASSERT_FALSE(calls.empty()) << call;
+    if (calls.size() > 6) calls.resize(6);
+    for (const int n : calls) {
+      TempDir dir;
+      dir.Write("SOLFARA.CFG", kOld);
+      RunOptions options = Options(dir, {"-C"});
+      const std::string inject =
+          "inject=" + std::string(call) + ":error=EINTR:when=" + std::to_string(n);
+      options.wrapper = Strace(dir.File("trace"), call, inject);
+      const Captured run = RunWithoutTerminal(options, kNewAnswers);
+      ASSERT_NE(dir.Read("trace").find("(INJECTED)"), std::string::npos) << inject;
+      EXPECT_TRUE(ExitedWithZero(run.status)) << inject;
+      EXPECT_EQ(run.out.find(" in module SOLFARA"), std::string::npos) << inject << run.out;
+      EXPECT_EQ(dir.Read("SOLFARA.CFG"), kNew) << inject;
+    }
+  }
+}
+
+TEST(SaveEndToEnd, RandomPlayDuringASlowSavePlaysOneConfigurationsPlayerWithItsOwnEntry) {
+  TempDir dir;
+  std::vector<std::string> old_entries;
+  for (int k = 1; k <= 20; ++k) old_entries.push_back("O" + std::to_string(k));
+  const std::string old_config = ConfigBytes("echo old", old_entries);
+  dir.Write("SOLFARA.CFG", old_config);
+  // 15 ms a record: the save takes about a third of a second. Thirty random plays start
+  // 15 ms apart from the dialogue's start on, before, during and after its save.
+  constexpr int kPlays = 30;
+  std::vector<Captured> plays(kPlays);
+  std::vector<std::thread> threads;
+  const auto first = std::chrono::steady_clock::now();
+  Launched save(dir, Traced(dir, "inject=pwrite64:delay_enter=15000"),
+                "echo new\rN1\rN2\rN3\rN4\rN5\r\r");
+  for (int i = 0; i < kPlays; ++i) {
+    threads.emplace_back([&, i] {
+      std::this_thread::sleep_until(first + i * std::chrono::milliseconds(15));
+      plays[i] = RunWithoutTerminal(Options(dir, {"-R"}));
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  save.Wait(dir);
+  const std::regex whole("(old O([1-9]|1[0-9]|20)|new N[1-5])\n");
+  int news = 0;
+  for (int i = 0; i < kPlays; ++i) {
+    EXPECT_TRUE(ExitedWithZero(plays[i].status)) << i;
+    EXPECT_TRUE(std::regex_match(plays[i].out, whole)) << "play " << i << ": " << plays[i].out;
+    news += plays[i].out.rfind("new", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("echo new", {"N1", "N2", "N3", "N4", "N5"}));
+  RecordProperty("plays_of_the_new_configuration", news);
 }
 
 TEST(SaveEndToEnd, AFullDiskAtTheFlushIsDiskFullAndTheFileIsClosed) {
