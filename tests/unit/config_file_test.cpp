@@ -407,5 +407,28 @@ TEST(ConfigFileSave, OnlyTheDialogueMakesASaveAndItBeginsBeforeTheFirstWrite) {
   }
 }
 
+TEST(ConfigFileSave, OnlyRandomPlayReadsOneWholeSaveFromItsFirstReadToItsClose) {
+  for (const char* option : {"-R", "-L", "-C"}) {
+    TestMachine m;
+    m.RedirectInput("play\rA.VOC\r\r");
+    m.RedirectOutput();
+    m.files.files[kPath].bytes = ConfigBytes("echo", {"A.VOC"});
+    m.Run(option);
+    const std::vector<std::string>& log = m.files.log;
+    const auto whole = std::find(log.begin(), log.end(), "read whole");
+    if (std::string(option) == "-R") {
+      ASSERT_NE(whole, log.end());
+      EXPECT_EQ(*std::prev(whole), "open rw " + std::string(kPath));
+      EXPECT_EQ(*std::next(whole), "read 0");
+      // Both reads, the player's and the entry's, come before the close that ends it.
+      const auto close = std::find(whole, log.end(), "close");
+      EXPECT_EQ(std::count(whole, close, "read 30"), 1);
+    } else {
+      // List play keeps the file open while its players run.
+      EXPECT_EQ(whole, log.end()) << option;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace solfara::testing
