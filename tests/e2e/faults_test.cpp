@@ -3,6 +3,7 @@
 // non-blocking.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -18,11 +19,14 @@ using testing::ConfigBytes;
 struct Fault {
   const char* call;
   const char* error;
+  bool failing_save = false;  // the configuration file is a folder: the save ends in a report
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) {
-  *out << fault.call << " " << fault.error;
+  *out << fault.call << " " << fault.error << (fault.failing_save ? " failing save" : "");
 }
+
+constexpr const char* kReport = "Path/File access error in module SOLFARA";
 
 struct DialogueEnd {
   bool ended = false;  // by itself, with exit code 0
@@ -35,29 +39,37 @@ struct DialogueEnd {
 
 // A dialogue on a terminal under strace, answered "p", Enter, Enter once it waits for a key;
 // a key prompt after a failure gets a key.
-DialogueEnd RunDialogue(const std::string& call, const std::string& inject) {
+DialogueEnd RunDialogue(const Fault& fault, const std::string& inject) {
+  const std::string call = fault.call;
   TempDir dir;
+  if (fault.failing_save) ::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755);
   PtyTerminal term(24, 80);
   const termios before = term.Modes();
   RunOptions options = Options(dir, {"-C"});
   options.wrapper = Strace(dir.File("trace"), call, inject);
   term.Start(options);
-  // Raw or not (a terminal that refused raw mode), the program waits for its first key.
-  (void)term.WaitFor([&] {
+  // Raw or not (a terminal that refused raw mode), the program waits for a key.
+  const auto waits_for_key = [&] {
     const std::optional<pid_t> pid = term.FindProgram();
     std::ifstream wchan("/proc/" + std::to_string(pid.value_or(0)) + "/wchan");
     std::string where;
     wchan >> where;
     return pid && where.find("poll") != std::string::npos;
-  });
+  };
+  (void)term.WaitFor(waits_for_key);
   term.Type("p\r\r");
   DialogueEnd end;
   std::optional<int> status;
   const bool settled = term.WaitFor([&] {
     status = term.WaitExit(std::chrono::milliseconds(0));
-    return status.has_value() || term.Screen().find("Hit any key") != std::string::npos;
+    return status.has_value() ||
+           (term.Screen().find("Hit any key") != std::string::npos && waits_for_key());
   });
-  if (settled && !status) status = term.PressUntilExit("x");
+  // Enter is a key also to a terminal that refused raw mode and delivers whole lines.
+  if (settled && !status) {
+    term.Type("\r");
+    status = term.WaitExit();
+  }
   end.ended = status.has_value() && ExitedWithZero(*status);
   end.modes_as_before = SameModes(before, term.Modes());
   end.normal_state = term.InNormalState();
@@ -72,21 +84,25 @@ class TerminalCallFaults : public ::testing::TestWithParam<Fault> {};
 TEST_P(TerminalCallFaults, AtEachCallTheDialogueEndsWithTheTerminalAsItWas) {
   const Fault fault = GetParam();
   const std::string saved = ConfigBytes("p", {});
-  const DialogueEnd clean = RunDialogue(fault.call, "");
+  const DialogueEnd clean = RunDialogue(fault, "");
   ASSERT_TRUE(clean.ended);
-  ASSERT_EQ(clean.file, saved);
+  ASSERT_EQ(clean.file, fault.failing_save ? "" : saved);
+  ASSERT_EQ(clean.screen.find(kReport) != std::string::npos, fault.failing_save) << clean.screen;
   const std::vector<int> calls = OwnCalls(clean.trace, fault.call);
   ASSERT_FALSE(calls.empty()) << clean.trace;
   for (const int n : calls) {
     const std::string inject = "inject=" + std::string(fault.call) + ":error=" + fault.error +
                                ":when=" + std::to_string(n);
-    const DialogueEnd end = RunDialogue(fault.call, inject);
+    const DialogueEnd end = RunDialogue(fault, inject);
     const std::string where = inject + "\n" + end.screen + end.trace;
     ASSERT_NE(end.trace.find("(INJECTED)"), std::string::npos) << where;
     EXPECT_TRUE(end.ended) << where;
     EXPECT_TRUE(end.modes_as_before) << where;
     EXPECT_TRUE(end.normal_state) << where;
-    if (std::string(fault.error) != "EIO") {
+    if (fault.failing_save) {
+      // A check of the foreground that fails never drops the report.
+      EXPECT_NE(end.screen.find(kReport), std::string::npos) << where;
+    } else if (std::string(fault.error) != "EIO") {
       // An interruption, or a non-blocking terminal not ready, is no failure: the call is
       // made again, after a wait for the terminal when it was not ready.
       EXPECT_EQ(end.file, saved) << where;
@@ -99,12 +115,14 @@ TEST_P(TerminalCallFaults, AtEachCallTheDialogueEndsWithTheTerminalAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, TerminalCallFaults,
                          ::testing::Values(Fault{"ioctl", "EINTR"}, Fault{"ioctl", "EIO"},
-                                           Fault{"write", "EINTR"}, Fault{"write", "EAGAIN"},
-                                           Fault{"write", "EIO"}, Fault{"read", "EINTR"},
-                                           Fault{"read", "EAGAIN"}, Fault{"read", "EIO"},
-                                           Fault{"poll", "EINTR"}),
+                                           Fault{"ioctl", "EINTR", true},
+                                           Fault{"ioctl", "EIO", true}, Fault{"write", "EINTR"},
+                                           Fault{"write", "EAGAIN"}, Fault{"write", "EIO"},
+                                           Fault{"read", "EINTR"}, Fault{"read", "EAGAIN"},
+                                           Fault{"read", "EIO"}, Fault{"poll", "EINTR"}),
                          [](const ::testing::TestParamInfo<Fault>& info) {
-                           return std::string(info.param.call) + "_" + info.param.error;
+                           return std::string(info.param.call) + "_" + info.param.error +
+                                  (info.param.failing_save ? "_FailingSave" : "");
                          });
 
 TEST(NonBlockingHandles, AnswersThatComeLaterThroughANonBlockingPipeAreSaved) {
