@@ -88,7 +88,7 @@ TEST_P(TerminalCallFaults, AtEachCallTheDialogueEndsWithTheTerminalAsItWas) {
   ASSERT_TRUE(clean.ended);
   ASSERT_EQ(clean.file, fault.failing_save ? "" : saved);
   ASSERT_EQ(clean.screen.find(kReport) != std::string::npos, fault.failing_save) << clean.screen;
-  const std::vector<int> calls = OwnCalls(clean.trace, fault.call);
+  const std::vector<int> calls = OwnCalls(clean.trace, fault.call, {"</dev/pts/"});
   ASSERT_FALSE(calls.empty()) << clean.trace;
   for (const int n : calls) {
     const std::string inject = "inject=" + std::string(fault.call) + ":error=" + fault.error +

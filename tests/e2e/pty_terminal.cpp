@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -509,8 +510,8 @@ Captured RunWithoutTerminal(const RunOptions& options, const std::string& input)
 
 std::vector<std::string> Strace(const std::string& trace_file, const std::string& calls,
                                 const std::string& inject) {
-  std::vector<std::string> options = {"strace",   "-qq", "-o",
-                                      trace_file, "-e",  "trace=fcntl," + calls};
+  std::vector<std::string> options = {
+      "strace", "-qq", "-y", "-o", trace_file, "-e", "trace=fcntl," + calls};
   if (!inject.empty()) {
     options.emplace_back("-e");
     options.push_back(inject);
@@ -518,16 +519,22 @@ std::vector<std::string> Strace(const std::string& trace_file, const std::string
   return options;
 }
 
-std::vector<int> OwnCalls(const std::string& trace, const std::string& call) {
+std::vector<int> OwnCalls(const std::string& trace, const std::string& call,
+                          const std::vector<std::string>& on) {
   std::vector<int> own;
   std::istringstream lines(trace);
   bool started = false;
   int count = 0;
   for (std::string line; std::getline(lines, line);) {
-    started = started || line.rfind("fcntl(0, F_GETFD)", 0) == 0;
+    started =
+        started || (line.rfind("fcntl(0", 0) == 0 && line.find("F_GETFD") != std::string::npos);
     if (line.rfind(call + "(", 0) != 0) continue;
     ++count;
-    if (started) own.push_back(count);
+    const std::string arguments = line.substr(0, line.find(") = "));
+    const bool named = std::any_of(on.begin(), on.end(), [&](const std::string& thing) {
+      return arguments.find(thing) != std::string::npos;
+    });
+    if (started && named) own.push_back(count);
   }
   return own;
 }

@@ -143,13 +143,16 @@ struct Captured {
 /// Runs the program with no terminal at all (its own session), input from a file or /dev/null.
 Captured RunWithoutTerminal(const RunOptions& options, const std::string& input = "");
 
-/// The strace options that trace the calls and fcntl, into the file, with the faults injected.
+/// The strace options that trace the calls and fcntl, each handle shown with its path, into the
+/// file, with the faults injected.
 std::vector<std::string> Strace(const std::string& trace_file, const std::string& calls,
                                 const std::string& inject = "");
-/// Where in an strace log the program made the call itself, counted from 1 over every call of
-/// that name as strace's when= counts them: from its first own call (fcntl(0, F_GETFD)) on,
-/// so that what a sanitizer runtime does before main is left alone.
-std::vector<int> OwnCalls(const std::string& trace, const std::string& call);
+/// Where in an strace log the program made the call itself on one of the things named (a path,
+/// a part of one), counted from 1 over every call of that name as strace's when= counts them,
+/// from its first own call (fcntl(0, F_GETFD)) on: what a sanitizer runtime does (before main,
+/// or on pipes of its own) is left alone.
+std::vector<int> OwnCalls(const std::string& trace, const std::string& call,
+                          const std::vector<std::string>& on);
 
 /// A fresh temporary directory, removed with the object.
 class TempDir {

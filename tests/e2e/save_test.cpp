@@ -227,7 +227,7 @@ TEST(SaveEndToEnd, ADeviceErrorAtEachFcntlOfASaveNeverGrowsTheFile) {
   };
   std::string clean;
   ASSERT_EQ(run("", clean), kNew);
-  const std::vector<int> calls = OwnCalls(clean, "fcntl");
+  const std::vector<int> calls = OwnCalls(clean, "fcntl", {"SOLFARA.CFG"});
   ASSERT_GE(calls.size(), 3U) << clean;
   for (const int n : calls) {
     const std::string inject = "inject=fcntl:error=EIO:when=" + std::to_string(n);
@@ -249,7 +249,7 @@ TEST(SaveEndToEnd, AnInterruptionAtEachOpenStatOrFlushOfASaveIsMadeAgain) {
       RunOptions options = Options(dir, {"-C"});
       options.wrapper = Strace(dir.File("trace"), call);
       ASSERT_TRUE(ExitedWithZero(RunWithoutTerminal(options, kNewAnswers).status));
-      calls = OwnCalls(dir.Read("trace"), call);
+      calls = OwnCalls(dir.Read("trace"), call, {"SOLFARA.CFG", "\".\"", "/dev/tty"});
     }
     ASSERT_FALSE(calls.empty()) << call;
     if (calls.size() > 6) calls.resize(6);
