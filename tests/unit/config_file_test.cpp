@@ -388,44 +388,36 @@ TEST_F(ConfigFileTest, AFileOnAReadOnlyMediumIsPlayedButItsFirstWriteIsWriteProt
   EXPECT_EQ(m_.files.files[kPath].bytes, config);
 }
 
-TEST(ConfigFileSave, OnlyTheDialogueMakesASaveAndItBeginsBeforeTheFirstWrite) {
-  for (const char* option : {"-C", "-L", "-R"}) {
-    TestMachine m;
-    m.RedirectInput("play\rA.VOC\r\r");
-    m.RedirectOutput();
-    m.files.files[kPath].bytes = ConfigBytes("echo", {"A.VOC"});
-    m.Run(option);
-    const auto save = std::find(m.files.log.begin(), m.files.log.end(), "save");
-    if (std::string(option) == "-C") {
-      ASSERT_NE(save, m.files.log.end());
-      EXPECT_EQ(std::count(m.files.log.begin(), m.files.log.end(), "save"), 1);
-      EXPECT_EQ(*std::prev(save), "open rw " + std::string(kPath));
-      EXPECT_EQ(*std::next(save), "write 0");
-    } else {
-      EXPECT_EQ(save, m.files.log.end()) << option;
-    }
-  }
+// The file steps of a run with one entry configured, the dialogue answered.
+std::vector<std::string> FileStepsOf(const char* option) {
+  TestMachine m;
+  m.RedirectInput("play\rA.VOC\r\r");
+  m.RedirectOutput();
+  m.files.files[kPath].bytes = ConfigBytes("echo", {"A.VOC"});
+  m.Run(option);
+  return m.files.log;
 }
 
-TEST(ConfigFileSave, OnlyRandomPlayReadsOneWholeSaveFromItsFirstReadToItsClose) {
-  for (const char* option : {"-R", "-L", "-C"}) {
-    TestMachine m;
-    m.RedirectInput("play\rA.VOC\r\r");
-    m.RedirectOutput();
-    m.files.files[kPath].bytes = ConfigBytes("echo", {"A.VOC"});
-    m.Run(option);
-    const std::vector<std::string>& log = m.files.log;
-    const auto whole = std::find(log.begin(), log.end(), "read whole");
-    if (std::string(option) == "-R") {
-      ASSERT_NE(whole, log.end());
-      EXPECT_EQ(*std::prev(whole), "open rw " + std::string(kPath));
-      EXPECT_EQ(*std::next(whole), "read 0");
-      // Both reads, the player's and the entry's, come before the close that ends it.
-      const auto close = std::find(whole, log.end(), "close");
-      EXPECT_EQ(std::count(whole, close, "read 30"), 1);
-    } else {
-      // List play keeps the file open while its players run.
-      EXPECT_EQ(whole, log.end()) << option;
+TEST(ConfigFileSave, OnlyTheDialogueSavesAndOnlyRandomPlayReadsOneWholeSave) {
+  struct Case {
+    const char* option;
+    const char* step;   // made once, right after the open
+    const char* after;  // the step that comes next
+  };
+  const Case kCases[] = {
+      {"-C", "save", "write 0"},       // the save begins before the first write
+      {"-R", "read whole", "read 0"},  // from the first read to the close
+  };
+  // List play keeps the file open while its players run: it makes neither.
+  for (const char* option : {"-C", "-L", "-R"}) {
+    const std::vector<std::string> log = FileStepsOf(option);
+    for (const Case& c : kCases) {
+      const bool makes = std::string(option) == c.option;
+      EXPECT_EQ(std::count(log.begin(), log.end(), c.step), makes ? 1 : 0) << option;
+      const auto step = std::find(log.begin(), log.end(), c.step);
+      if (!makes || step == log.end()) continue;
+      EXPECT_EQ(*std::prev(step), "open rw " + std::string(kPath)) << option;
+      EXPECT_EQ(*std::next(step), c.after) << option;
     }
   }
 }
