@@ -1,7 +1,7 @@
 #include "launcher/launcher.h"
-#include "platform/posix_machine.h"
+#include "platform/system_machine.h"
 
 int main(int argc, char** argv) {
-  solfara::platform::PosixMachine posix(argc, argv);
-  solfara::launcher::RunProgram(posix.machine());
+  solfara::platform::SystemMachine system(argc, argv);
+  solfara::launcher::RunProgram(system.machine());
 }

@@ -69,6 +69,22 @@ std::string_view Cp437Glyph(unsigned char byte) {
   return kUtf8[byte];
 }
 
+char16_t Cp437GlyphCode(unsigned char byte) {
+  return kGlyphs[byte];
+}
+
+char16_t Cp437Character(unsigned char byte) {
+  return byte < 0x80 ? static_cast<char16_t>(byte) : kGlyphs[byte];
+}
+
+std::optional<unsigned char> Cp437Byte(char16_t character) {
+  if (character < 0x80) return static_cast<unsigned char>(character);
+  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+    if (kGlyphs[byte] == character) return static_cast<unsigned char>(byte);
+  }
+  return std::nullopt;
+}
+
 char AsciiGlyph(unsigned char byte) {
   return byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '?';
 }
