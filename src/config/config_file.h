@@ -24,16 +24,9 @@ inline constexpr std::string_view kConfigFileName = "SOLFARA.CFG";
 /// for reading and writing falls back to writing only, then to reading only.
 std::optional<platform::AccessMode> NextOpenMode(platform::AccessMode tried,
                                                  const platform::FileStatus& refusal);
-// The file steps whose refusals become failures.
-enum class FileAct : std::uint8_t {
-  kCreate,
-  kOpen,
-  kRecord
-};  // kRecord: reading, writing, closing
-
 /// The failure for what the platform said of a step: opening after its last try, creating
-/// the missing file, or a record step or the close.
-FailureCode FileFailure(FileAct act, const platform::FileStatus& status);
+/// the missing file, or a record step (reading, writing, making durable, closing).
+FailureCode FileFailure(platform::FileStep step, const platform::FileStatus& status);
 
 class ConfigFile final : public console::OpenFiles {
  public:

@@ -21,15 +21,16 @@ class Ending final : public Failures {
  public:
   Ending(platform::Machine& machine, Console& console, OpenFiles& files);
 
-  /// Checks the platform; ends the program when a check fails.
-  void RunStartupChecks();
-
   [[noreturn]] void ReportFailure(FailureCode code, Site site) override;
   [[noreturn]] void ReportBreak() override;
+  /// Reports a failure without a number as its message alone, and ends the program.
   [[noreturn]] void ReportShort(std::string_view message);
+  /// The normal end: the file closed, the terminal given back, exit code 0.
   [[noreturn]] void EndProgram();
 
  private:
+  /// Writes the report's line between line ends, unless a report is already being made.
+  void Report(std::string_view line);
   [[noreturn]] void End(bool failure);
   void KeyPrompt();
 

@@ -55,11 +55,3 @@ void WordRight(EditState& s);
 EditResult ApplyKey(EditState& s, platform::Key key);
 
 }  // namespace solfara::console
-
-namespace solfara::console {
-
-/// Takes the one item out of a typed answer: a quoted text, or the text up to
-/// a comma less its trailing blanks. Nothing when the line goes on after it.
-std::optional<std::string_view> TakeItem(std::string_view line);
-
-}  // namespace solfara::console

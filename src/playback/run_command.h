@@ -6,9 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
-#include "console/failures.h"
-#include "platform/platform.h"
+#include "config/session.h"
+#include "console/site.h"
 
 namespace solfara::playback {
 
@@ -19,7 +18,6 @@ std::string InterpreterPath(const std::vector<std::string>& environment,
                             const std::string& fallback);
 
 /// Runs the command and waits; the screen and the break setting are handed over around it.
-void RunCommand(platform::Machine& machine, console::Console& console, console::Failures& failures,
-                std::string_view command, console::Site site);
+void RunCommand(config::Session& session, std::string_view command, console::Site site);
 
 }  // namespace solfara::playback

@@ -199,7 +199,7 @@ TEST(BackgroundTest, InTheBackgroundOutputGoesToStandardOutputAsPlainBytesWithou
 
   TestMachine failing;
   failing.screen.foreground = false;
-  failing.files.Arm(FileOp::kOpen, TestMachine::kConfigPath,
+  failing.files.Arm(FileStep::kOpen, TestMachine::kConfigPath,
                     FileStatus{FileError::kSharingViolation, {}});
   failing.files.files[TestMachine::kConfigPath];
   failing.Run("-L");

@@ -432,40 +432,6 @@ TEST(KeyboardWithRedirectedOutputTest, TypingOnTheScreenOnlyAndTheLineToTheOutpu
   EXPECT_EQ(m.screen.cursor, (CellPosition{4, 1}));  // a line end on the screen as well
 }
 
-// ---- Taking one item --------------------------------------------------------
-
-TEST(TakeItemTest, Items) {
-  struct Case {
-    const char* line;
-    std::optional<std::string> item;
-  } const kCases[] = {
-      {"abc", "abc"},
-      {"  abc  ", "abc"},
-      {"\t abc", "abc"},
-      {"a b  c", "a b  c"},
-      {"\"  a, b  \"", "  a, b  "},
-      {"  \"quoted\"  ", "quoted"},
-      {"\"open to the end  ", "open to the end  "},
-      {"a,b", std::nullopt},
-      {"a,", std::nullopt},
-      {",", std::nullopt},
-      {"\"a\"b", std::nullopt},
-      {"\"a\",", std::nullopt},
-      {"", ""},
-      {"     ", ""},
-      {"\"\"", ""},
-  };
-  for (const Case& c : kCases) {
-    const std::optional<std::string_view> item = console::TakeItem(c.line);
-    if (c.item) {
-      ASSERT_TRUE(item.has_value()) << c.line;
-      EXPECT_EQ(*item, *c.item) << c.line;
-    } else {
-      EXPECT_FALSE(item.has_value()) << c.line;
-    }
-  }
-}
-
 TEST_F(RedirectedInputTest, AMalformedItemIsAskedAgainAfterRedoFromStart) {
   EXPECT_EQ(Read("a,b\r \"x, y\" \r", true), "x, y");
   EXPECT_EQ(m_.screen.Text(1), "Q? a,b");

@@ -5,6 +5,7 @@
 #include "playback/play.h"
 #include "playback/random_generator.h"
 #include "playback/run_command.h"
+#include "playback/sites.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
@@ -44,8 +45,7 @@ class RunCommandTest : public ::testing::Test {
   // The failure message the run ends with, or "" when it returns.
   std::string Run(const std::string& command) {
     try {
-      playback::RunCommand(m_.machine, console(), m_.Session().ending, command,
-                           console::kSiteListRun);
+      playback::RunCommand(m_.Session(), command, playback::kSiteListRun);
     } catch (const MachineExit&) {
       return FailureMessageOf(m_.handles.output);
     }
