@@ -39,7 +39,6 @@ class ConfigFileTest : public ::testing::Test {
 
   TestMachine m_;
   // The session is made when first used, once the machine is set up.
-  console::Console& console() { return m_.Session().console; }
   ConfigFile& file() { return m_.Session().file; }
 };
 
