@@ -85,6 +85,18 @@ std::string FakeScreen::Text(int row) const {
   return text;
 }
 
+void FakeScreen::Resize(int width, int height) {
+  std::vector<std::string> cells(height, std::string(width, ' '));
+  for (int row = 0; row < std::min(height, height_); ++row) {
+    cells[row] = cells_[row].substr(0, std::min(width, width_));
+    cells[row].resize(width, ' ');
+  }
+  cells_ = std::move(cells);
+  width_ = width;
+  height_ = height;
+  cursor = {std::min(cursor.row, height), std::min(cursor.column, width)};
+}
+
 void FakeScreen::Fill(char c) {
   for (std::string& row : cells_) row.assign(width_, c);
 }

@@ -42,6 +42,7 @@ class FakeScreen final : public platform::Screen {
   bool WaitForeground() override;
   int Width() const override { return width_; }
   int Height() const override { return height_; }
+  int Continues() const override { return continues; }
   CellPosition ReadCursor() override;
   void PutText(CellPosition at, std::string_view text) override;
   void BlankRow(int row) override;
@@ -59,6 +60,8 @@ class FakeScreen final : public platform::Screen {
   std::string Text(int row) const;
   /// Fills the screen with a character, so that blanking shows.
   void Fill(char c);
+  /// A new window size, as a user dragging the window: what fits stays, the cursor inside.
+  void Resize(int width, int height);
 
   bool present = true;     // there is a terminal
   bool foreground = true;  // the program is in its foreground; a wait makes it so ("fg")
@@ -66,6 +69,7 @@ class FakeScreen final : public platform::Screen {
   int outside = 0;  // requests that address a cell off the screen
   CellPosition cursor{1, 1};
   bool handed_over = false;
+  int continues = 0;  // times the program went on after a stop
   int bells = 0;
   int cursor_reads = 0;
   int scrolls = 0;
@@ -85,6 +89,7 @@ class FakeKeyboard final : public platform::Keyboard {
     raw = false;
   }
   Key ReadKey() override;
+  Key ReadWholeKey() override { return ReadKey(); }
   std::optional<Key> PollKey() override;
   void Discard() override;
 
