@@ -12,6 +12,7 @@
 
 namespace solfara::console {
 
+/// The module every report names.
 inline constexpr std::string_view MODULE_NAME = "SOLFARA ";
 
 /// The one line of a numbered failure: message, module and location.
@@ -19,9 +20,12 @@ std::string ReportLine(FailureCode code, Site site);
 
 class Ending final : public Failures {
  public:
+  /// Reports through the console and closes the open files at every end.
   Ending(platform::Machine& machine, Console& console, OpenFiles& files);
 
+  /// The report line, the files closed, the key prompt on the console, the end.
   [[noreturn]] void ReportFailure(FailureCode code, Site site) override;
+  /// "*Break*", the files closed, the key prompt on the console, the end.
   [[noreturn]] void ReportBreak() override;
   /// Reports a failure without a number as its message alone, and ends the program.
   [[noreturn]] void ReportShort(std::string_view message);

@@ -11,8 +11,10 @@
 
 namespace solfara::console {
 
+/// The longest line the editor keeps.
 inline constexpr std::size_t MAX_ANSWER_LENGTH = 255;
-inline constexpr std::size_t kMaxGroup = 16;  // characters that arrive together
+/// The most characters taken as having arrived together.
+inline constexpr std::size_t kMaxGroup = 16;
 
 struct EditState {
   std::string line;
@@ -43,10 +45,15 @@ EditResult EraseLine(EditState& s);
 EditResult MoveRight(EditState& s);
 /// Tab: blanks up to the next multiple of 8.
 EditResult Tab(EditState& s);
+/// Left: one back, not before 0.
 void MoveLeft(EditState& s);
+/// Home: position 0.
 void MoveHome(EditState& s);
+/// End: the end of the line.
 void MoveEnd(EditState& s);
+/// Ctrl+Left: back over non-word characters, then to the start of the word before.
 void WordLeft(EditState& s);
+/// Ctrl+Right: on over the rest of the word, then to the start of the next one.
 void WordRight(EditState& s);
 
 /// What one key does to the line: a character, or an editing key of the table, the insert

@@ -11,6 +11,7 @@
 
 namespace solfara::playback {
 
+/// The longest command the interpreter's tail holds after "/C ".
 inline constexpr std::size_t MAX_COMMAND_LENGTH = 124;
 
 /// The value of the first "COMSPEC=" environment string, or the fallback.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/session.h"
+#include "failure_of.h"
 #include "platform/platform.h"
 
 namespace solfara::testing {
@@ -223,6 +224,17 @@ class TestMachine {
   /// Both standard handles or one of them redirected.
   void RedirectInput(std::string bytes);
   void RedirectOutput();
+  /// Runs steps that may end the program: the message of the numbered failure they
+  /// reported on standard output, or "" when they return.
+  template <typename F>
+  std::string FailureOfSteps(F&& steps) {
+    try {
+      steps();
+    } catch (const MachineExit&) {
+      return FailureMessageOf(handles.output);
+    }
+    return "";
+  }
 
   FakeScreen screen;
   FakeKeyboard keyboard;

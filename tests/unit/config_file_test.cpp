@@ -34,17 +34,11 @@ class ConfigFileTest : public ::testing::Test {
   // Runs the steps; the failure number they end with (its message in the report), or 0.
   template <typename F>
   std::string Fails(F&& steps) {
-    try {
-      steps();
-    } catch (const MachineExit&) {
-      return FailureMessageOf(m_.handles.output);
-    }
-    return "";
+    return m_.FailureOfSteps(steps);
   }
 
   TestMachine m_;
   // The session is made when first used, once the machine is set up.
-  console::Console& console() { return m_.Session().console; }
   ConfigFile& file() { return m_.Session().file; }
 };
 
@@ -129,17 +123,14 @@ TEST_F(ConfigFileTest, RecordNumbers) {
       TestMachine m;
       m.RedirectOutput();
       ConfigFile& file = m.Session().file;
-      std::string failure;
-      try {
+      const std::string failure = m.FailureOfSteps([&] {
         if (c.open) file.OpenConfigFile(kSite);
         if (writing) {
           file.WriteConfigRecord(c.record, "X", kSite);
         } else {
           (void)file.ReadConfigRecord(c.record, kSite);
         }
-      } catch (const MachineExit&) {
-        failure = FailureMessageOf(m.handles.output);
-      }
+      });
       EXPECT_EQ(failure, c.failure) << c.record << (writing ? " write" : " read");
     }
   }
