@@ -212,7 +212,7 @@ void Console::ClearScreen() {
   ShowLastRow();
   position_ = CellPosition{1, 1};
   line_shown_.clear();
-  Flush();
+  ShowCursor();  // the first question goes out with the clearing
 }
 
 void Console::ToggleKeyLine() {

@@ -111,6 +111,10 @@ Key FakeKeyboard::ReadKey() {
   bursts_.front().erase(bursts_.front().begin());
   in_burst_ = !bursts_.front().empty();
   if (!in_burst_) bursts_.pop_front();
+  if (key.code == KeyCode::kScreenChanged && !changes_.empty()) {
+    changes_.front()();
+    changes_.pop_front();
+  }
   return key;
 }
 
@@ -123,6 +127,11 @@ void FakeKeyboard::Discard() {
   ++discards;
   if (in_burst_ && !bursts_.empty()) bursts_.pop_front();
   in_burst_ = false;
+}
+
+void FakeKeyboard::Change(std::function<void()> change) {
+  changes_.push_back(std::move(change));
+  Type({Key{KeyCode::kScreenChanged, 0}});
 }
 
 void FakeKeyboard::Paste(std::string_view text) {
