@@ -174,10 +174,11 @@ void Win32Console::Restore() {
 
 void Win32Console::Open() {
   if (in_ == nullptr || reading_) return;
-  // Keys one by one as key records: no line input, no echo, and Ctrl+C a key, not an event.
+  // Keys one by one as key records: no line input, no echo, and Ctrl+C a key, not an event;
+  // a change of the buffer's size comes as a record too.
   constexpr DWORD kCooked = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
                             ENABLE_VIRTUAL_TERMINAL_INPUT;
-  SetConsoleMode(in_, in_mode_ & ~kCooked);
+  SetConsoleMode(in_, (in_mode_ & ~kCooked) | ENABLE_WINDOW_INPUT);
   reading_ = true;
   SetReadingKeys(true);
 }
@@ -194,6 +195,9 @@ std::optional<Key> Win32Console::TakeRecord() {
   INPUT_RECORD record{};
   DWORD read = 0;
   if (!ReadConsoleInputW(in_, &record, 1, &read)) return Key{KeyCode::kBreak, 0};
+  if (read == 1 && record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+    return Key{KeyCode::kScreenChanged, 0};
+  }
   if (read == 0 || record.EventType != KEY_EVENT) return std::nullopt;
   const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
   const std::optional<Key> key =
@@ -222,6 +226,13 @@ Key Win32Console::ReadKey() {
     if (ready != WAIT_OBJECT_0 + 1) return Key{KeyCode::kBreak, 0};
     if (const std::optional<Key> key = TakeRecord()) return *key;
   }
+}
+
+// A key record is one whole key.
+Key Win32Console::ReadWholeKey() {
+  Key key = ReadKey();
+  while (key.code == KeyCode::kScreenChanged) key = ReadKey();
+  return key;
 }
 
 std::optional<Key> Win32Console::PollKey() {

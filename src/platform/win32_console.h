@@ -22,6 +22,7 @@ class Win32Console final : public Screen, public Keyboard {
   bool WaitForeground() override { return Present(); }
   int Width() const override;
   int Height() const override;
+  int Continues() const override { return 0; }  // a console has no job control
   CellPosition ReadCursor() override;
   void PutText(CellPosition at, std::string_view text) override;
   void BlankRow(int row) override;
@@ -37,6 +38,7 @@ class Win32Console final : public Screen, public Keyboard {
   void Open() override;
   void Close() override;
   Key ReadKey() override;
+  Key ReadWholeKey() override;
   std::optional<Key> PollKey() override;
   void Discard() override;
 

@@ -7,8 +7,6 @@
 
 namespace solfara::platform {
 
-enum class FileStep : std::uint8_t { kOpen, kCreate, kRead, kWrite, kFlush, kClose };
-
 /// The launcher's condition for a GetLastError value met at a step.
 FileStatus StatusOfWin32Error(std::uint32_t error, FileStep step);
 
