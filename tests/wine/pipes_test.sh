@@ -225,6 +225,7 @@ case_disk_full() {
     exit 77
   fi
   trap 'umount "$mount"; rm -rf "$work"' EXIT
+  trap 'exit 1' TERM INT  # a timeout's signal also unmounts it
   mkdir "$mount/w" "$mount/l"
   head -c 1M /dev/zero >"$mount/filler" 2>/dev/null || true
   printf 'player\rone.voc\r\r' | win "$mount/w" -C >"$work/w.out"
