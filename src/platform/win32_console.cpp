@@ -217,14 +217,18 @@ Key Win32Console::ReadKey() {
       --repeats_left_;
       return repeated_;
     }
-    if (TakeBreak()) return Key{KeyCode::kBreak, 0};
     // No console to read from: nothing more can be typed, so the line is broken off.
     if (in_ == nullptr) return Key{KeyCode::kBreak, 0};
+    // Keys typed before a break event come first, as they would before Ctrl+C as a key.
+    DWORD waiting = 0;
+    if (GetNumberOfConsoleInputEvents(in_, &waiting) && waiting > 0) {
+      if (const std::optional<Key> key = TakeRecord()) return *key;
+      continue;
+    }
+    if (TakeBreak()) return Key{KeyCode::kBreak, 0};
     const HANDLE waits[] = {BreakSignal(), in_};
     const DWORD ready = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-    if (ready == WAIT_OBJECT_0) continue;
-    if (ready != WAIT_OBJECT_0 + 1) return Key{KeyCode::kBreak, 0};
-    if (const std::optional<Key> key = TakeRecord()) return *key;
+    if (ready != WAIT_OBJECT_0 && ready != WAIT_OBJECT_0 + 1) return Key{KeyCode::kBreak, 0};
   }
 }
 
@@ -240,11 +244,11 @@ std::optional<Key> Win32Console::PollKey() {
     --repeats_left_;
     return repeated_;
   }
-  if (TakeBreak()) return Key{KeyCode::kBreak, 0};
   DWORD waiting = 0;
   while (in_ != nullptr && GetNumberOfConsoleInputEvents(in_, &waiting) && waiting > 0) {
     if (const std::optional<Key> key = TakeRecord()) return key;
   }
+  if (TakeBreak()) return Key{KeyCode::kBreak, 0};
   return std::nullopt;
 }
 

@@ -32,13 +32,13 @@ screen_of() {
   tmux_ display -p -t "s:$1" 'cursor at row #{e|+:#{cursor_y},1}, column #{e|+:#{cursor_x},1}'
 }
 
-# Waits until both windows show the text, for at most 10 seconds.
+# Waits until both windows show the text as a whole row, for at most 10 seconds.
 wait_both() {
   local text=$1
   text=${text%"${text##*[! ]}"}  # a row's trailing blanks are not captured
   for _ in $(seq 200); do
-    if tmux_ capture-pane -p -t s:win | grep -qF -- "$text" &&
-      tmux_ capture-pane -p -t s:linux | grep -qF -- "$text"; then
+    if tmux_ capture-pane -p -t s:win | grep -qxF -- "$text" &&
+      tmux_ capture-pane -p -t s:linux | grep -qxF -- "$text"; then
       return 0
     fi
     sleep 0.05
@@ -180,12 +180,12 @@ case_wrapping() {
   local answer
   answer=$(printf 'a%.0s' $(seq 40))bcdef
   start 10 20 -C
-  wait_both ".VOC FILE PLAYER"
+  wait_both ".VOC FILE PLAYER (AN"
   keys -l "$answer"
-  wait_both "bcdef"
+  wait_both "aaaaaaaaaaabcdef"
   compare "a 45-character answer in 20 columns"
   keys Enter
-  wait_both "([ENTER]"
+  wait_both " ([ENTER] ALONE TO E"
   keys Enter
   wait_exit
   compare "the end of the wrapped dialogue"
