@@ -213,5 +213,27 @@ case_scrolling() {
   same_config "12 entries"
 }
 
+case_glyphs() {
+  # The control codes that are characters show their glyphs and drive nothing; Ctrl+T shows
+  # the key line on the last row. (Not Ctrl+O, Ctrl+Q, Ctrl+S, Ctrl+V and Ctrl+Z: wine leaves
+  # its terminal's own meanings for them on: discarding output, flow control, literal next
+  # and the stop.)
+  start 25 80 -C
+  wait_both "$player_question"
+  keys -l "x"
+  keys C-a C-d C-p C-w C-x C-y C-t
+  wait_both "${player_question}x☺♦►↨↑↓"
+  compare "control codes as glyphs, and the key line"
+  row_is 25 "1       2       3       4       5       6       7       8       9       10"
+  keys Enter
+  wait_both "$(entry_question 1)"
+  keys Enter
+  wait_exit
+  compare "the end with the key line"
+  same_config "control codes"
+  has_bytes "the control codes in the record" <(head -c 7 "$wdir/SOLFARA.CFG") \
+    'x\x01\x04\x10\x17\x18\x19'
+}
+
 "case_$1"
 finish
