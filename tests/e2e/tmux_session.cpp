@@ -205,6 +205,26 @@ bool TmuxSession::Rang() const {
   return Display("#{window_bell_flag}") == "1";
 }
 
+std::string TmuxSession::TerminalState() const {
+  std::istringstream values(Display(
+      "#{scroll_region_upper} #{scroll_region_lower} #{wrap_flag} #{cursor_flag} #{pane_height}"));
+  int upper = 0;
+  int lower = 0;
+  int wrap = 0;
+  int cursor = 0;
+  int height = 0;
+  values >> upper >> lower >> wrap >> cursor >> height;
+  return (upper == 0 && lower == height - 1 ? std::string("whole window scrolls")
+                                            : "scroll region rows " + std::to_string(upper + 1) +
+                                                  " to " + std::to_string(lower + 1)) +
+         (wrap == 1 ? ", auto-wrap on" : ", auto-wrap off") +
+         (cursor == 1 ? ", cursor shown" : ", cursor hidden");
+}
+
+bool TmuxSession::InNormalState() const {
+  return TerminalState() == "whole window scrolls, auto-wrap on, cursor shown";
+}
+
 bool TmuxSession::WaitFor(const std::function<bool()>& condition,
                           std::chrono::milliseconds deadline) const {
   const auto end = std::chrono::steady_clock::now() + deadline;

@@ -49,6 +49,11 @@ class TmuxSession {
   std::pair<int, int> Cursor() const;
   /// Whether the window has rung its bell since the session started.
   bool Rang() const;
+  /// Whether the terminal scrolls the whole window, wraps long lines and shows the cursor,
+  /// as a shell expects.
+  bool InNormalState() const;
+  /// The terminal's scroll region, auto-wrap and cursor, in words.
+  std::string TerminalState() const;
 
   /// Waits until the condition holds or the deadline passes, looking every 10 ms.
   bool WaitFor(const std::function<bool()>& condition,

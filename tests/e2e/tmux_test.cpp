@@ -232,46 +232,59 @@ TEST(TmuxResize, AWidthChangeMidLineAsksAfreshAndKeepsTheLine) {
   tmux.Press({"Enter"});
   ASSERT_TRUE(tmux.WaitForShell()) << tmux.Screen();
   EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {"abcdeXYZfgh"}));
+  EXPECT_TRUE(tmux.InNormalState()) << tmux.TerminalState();
 }
 
-TEST(TmuxStop, AStopMidLineAndFgAskAfreshAndKeepTheLine) {
-  TempDir dir;
-  TmuxSession tmux(dir.path(), 12, 80);
-  ASSERT_TRUE(AtTheFirstEntry(tmux)) << tmux.Screen();
-  std::vector<std::string> entries;
-  for (int k = 1; k <= 10; ++k) {
-    entries.push_back("E" + std::to_string(k));
-    tmux.RunLine(entries.back());
-    ASSERT_TRUE(tmux.WaitForText(".VOC FILE NUMBER  " + std::to_string(k + 1) + " "))
+// SIGTTIN and SIGTTOU, which a program holding the terminal may get, stop it as SIGTSTP does.
+TEST(TmuxStop, AStopMidLineGivesTheTerminalBackAndFgAsksAfreshKeepingTheLine) {
+  for (const int stop : {SIGTSTP, SIGTTOU, SIGTTIN}) {
+    TempDir dir;
+    TmuxSession tmux(dir.path(), 12, 80);
+    ASSERT_TRUE(AtTheFirstEntry(tmux)) << tmux.Screen();
+    std::vector<std::string> entries;
+    for (int k = 1; k <= 10; ++k) {
+      entries.push_back("E" + std::to_string(k));
+      tmux.RunLine(entries.back());
+      ASSERT_TRUE(tmux.WaitForText(".VOC FILE NUMBER  " + std::to_string(k + 1) + " "))
+          << tmux.Screen();
+    }
+    const std::string question = EntryPrompt(11);
+    tmux.Type("par");
+    ASSERT_TRUE(tmux.WaitFor([&] { return ShowsLine(tmux, question, "par", 3, 80); }))
         << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForKeyRead());
+    EXPECT_FALSE(tmux.InNormalState()) << "the dialogue holds the terminal";
+    // Ctrl+Z is a character to the dialogue: the stop comes from outside.
+    const std::optional<pid_t> program = tmux.FindProgram();
+    ASSERT_TRUE(program.has_value());
+    ASSERT_EQ(::kill(*program, stop), 0);
+    ASSERT_TRUE(tmux.WaitFor([&] {
+      const auto [row, column] = tmux.Cursor();
+      return ProcessState(*program) == 'T' && column == 5 && tmux.Rows()[row - 1] == "sh>";
+    })) << stop
+        << "\n"
+        << tmux.Screen();
+    EXPECT_NE(tmux.Screen().find("Stopped"), std::string::npos) << tmux.Screen();
+    EXPECT_TRUE(tmux.InNormalState())
+        << "signal " << stop << ": stopped with " << tmux.TerminalState();
+    tmux.RunLine("fg");
+    ASSERT_TRUE(tmux.WaitFor([&] {
+      return CopiesOf(tmux.Rows(), question, 80) == 2 && ShowsLine(tmux, question, "par", 3, 80);
+    })) << stop
+        << "\n"
+        << tmux.Screen();
+    // What the shell wrote meanwhile stays.
+    EXPECT_NE(tmux.Screen().find("\nsh> fg\n"), std::string::npos) << tmux.Screen();
+    tmux.RunLine("tial");
+    ASSERT_TRUE(tmux.WaitForText(".VOC FILE NUMBER  12 ")) << tmux.Screen();
+    EXPECT_EQ(RowAbove(tmux, EntryPrompt(12)), question + "partial") << stop << "\n"
+                                                                     << tmux.Screen();
+    tmux.Press({"Enter"});
+    ASSERT_TRUE(tmux.WaitForShell()) << tmux.Screen();
+    entries.emplace_back("partial");
+    EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", entries)) << stop;
+    EXPECT_TRUE(tmux.InNormalState()) << stop;
   }
-  const std::string question = EntryPrompt(11);
-  tmux.Type("par");
-  ASSERT_TRUE(tmux.WaitFor([&] { return ShowsLine(tmux, question, "par", 3, 80); }))
-      << tmux.Screen();
-  ASSERT_TRUE(tmux.WaitForKeyRead());
-  // Ctrl+Z is a character to the dialogue: the stop comes from outside.
-  const std::optional<pid_t> program = tmux.FindProgram();
-  ASSERT_TRUE(program.has_value());
-  ASSERT_EQ(::kill(*program, SIGTSTP), 0);
-  ASSERT_TRUE(tmux.WaitFor([&] {
-    const auto [row, column] = tmux.Cursor();
-    return ProcessState(*program) == 'T' && column == 5 && tmux.Rows()[row - 1] == "sh>";
-  })) << tmux.Screen();
-  EXPECT_NE(tmux.Screen().find("Stopped"), std::string::npos) << tmux.Screen();
-  tmux.RunLine("fg");
-  ASSERT_TRUE(tmux.WaitFor([&] {
-    return CopiesOf(tmux.Rows(), question, 80) == 2 && ShowsLine(tmux, question, "par", 3, 80);
-  })) << tmux.Screen();
-  // What the shell wrote meanwhile stays.
-  EXPECT_NE(tmux.Screen().find("\nsh> fg\n"), std::string::npos) << tmux.Screen();
-  tmux.RunLine("tial");
-  ASSERT_TRUE(tmux.WaitForText(".VOC FILE NUMBER  12 ")) << tmux.Screen();
-  EXPECT_EQ(RowAbove(tmux, EntryPrompt(12)), question + "partial") << tmux.Screen();
-  tmux.Press({"Enter"});
-  ASSERT_TRUE(tmux.WaitForShell()) << tmux.Screen();
-  entries.emplace_back("partial");
-  EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", entries));
 }
 
 TEST(TmuxKeys, TheBytesRealTerminalsSendForKeys) {
@@ -320,6 +333,7 @@ TEST(TmuxKeys, TheBytesRealTerminalsSendForKeys) {
   tmux.Press({"Enter"});
   ASSERT_TRUE(tmux.WaitForShell()) << tmux.Screen();
   EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", entries));
+  EXPECT_TRUE(tmux.InNormalState()) << tmux.TerminalState();
 }
 
 TEST(TmuxKeys, AUtfEightCharacterAtTheKeyPromptIsOneKeyAndTheNextCommandRuns) {
@@ -409,6 +423,7 @@ TEST(TmuxResize, AStormOfResizesWhileALongLineIsTypedLosesNoKey) {
   tmux.Press({"Enter"});
   ASSERT_TRUE(tmux.WaitForShell()) << tmux.Screen();
   EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {line.substr(0, 30)}));
+  EXPECT_TRUE(tmux.InNormalState()) << tmux.TerminalState();
 }
 
 }  // namespace
