@@ -446,6 +446,10 @@ int PtyTerminal::CursorColumn() const {
   return pos.col + 1;
 }
 
+void PtyTerminal::SetModes(const termios& modes) {
+  ::tcsetattr(master_, TCSANOW, &modes);
+}
+
 termios PtyTerminal::Modes() const {
   termios modes{};
   ::tcgetattr(master_, &modes);

@@ -91,6 +91,8 @@ class PtyTerminal {
   int Bells() const { return bells_; }
   /// The terminal's modes as the program left them.
   termios Modes() const;
+  /// Sets the terminal's modes, as stty would before the program starts.
+  void SetModes(const termios& modes);
   /// Every byte the program wrote to the terminal.
   const std::string& Output() const { return output_; }
   int rows() const { return rows_; }

@@ -125,5 +125,68 @@ TEST(WindowSize, OneRowIsNeverAddressedPastRow1) {
   EXPECT_EQ(dir.Read("SOLFARA.CFG").substr(30, 30), "ab" + std::string(28, 'x'));
 }
 
+// Keys as real terminals send them, typed at entry 1 after "abcdef".
+TEST(TerminalKeys, TheBytesOfRealTerminals) {
+  struct Case {
+    const char* what;
+    std::string keys;   // after "abcdef"; Enter follows
+    bool erase_ctrl_h;  // stty erase ^H first
+    std::string answer;
+    int bells;
+  } const kCases[] = {
+      {"rxvt Alt+Left", "\x1b\x1b[D", false, "abcdef", 0},
+      {"rxvt Alt+Del", "\x1b\x1b[D\x1b\x1b[3~", false, "abcdef", 0},
+      {"rxvt Alt+F3 rings", "\x1b\x1bOR", false, "abcdef", 1},
+      {"Shift+F3 rings", "\x1b[1;2R", false, "abcdef", 1},
+      {"DEL is Backspace under erase ^H", "\x7f", true, "abcde", 0},
+      {"Ctrl+H is Backspace", "\x08", false, "abcde", 0},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    PtyTerminal term(24, 80);
+    if (c.erase_ctrl_h) {
+      termios modes = term.Modes();
+      modes.c_cc[VERASE] = 8;
+      term.SetModes(modes);
+    }
+    ASSERT_TRUE(AtTheFirstEntry(term, dir)) << c.what;
+    term.Type("abcdef");
+    ASSERT_TRUE(term.WaitForText("END) abcdef")) << c.what;
+    term.Type(c.keys);
+    term.Type("\r\r");
+    ASSERT_TRUE(term.WaitExit().has_value()) << c.what;
+    EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {c.answer})) << c.what;
+    EXPECT_EQ(term.Bells(), c.bells) << c.what;
+  }
+}
+
+TEST(TerminalKeys, LineFeedEndsTheAnswer) {
+  TempDir dir;
+  PtyTerminal term(24, 80);
+  ASSERT_TRUE(AtTheFirstEntry(term, dir));
+  term.Type("abc\n");  // tmux's keypad Enter, or Ctrl+J
+  ASSERT_TRUE(term.WaitForText("NUMBER  2 "));
+  term.Type("\n");
+  ASSERT_TRUE(term.WaitExit().has_value());
+  EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {"abc"}));
+}
+
+TEST(TerminalKeys, AUtf8CharacterAtTheKeyPromptIsOneKeyAndTheNextCommandRuns) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0);  // a failure report
+  PtyTerminal term(24, 80);
+  RunOptions terminal;
+  terminal.environment = {"LANG=C.UTF-8"};
+  ASSERT_TRUE(StartShell(term, dir, terminal));
+  term.Type(ProgramPath() + " -R\r");
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system"));
+  ASSERT_TRUE(term.WaitForKeyRead());
+  term.Type("\xc3\xa9");
+  ASSERT_TRUE(term.WaitFor([&] { return !term.FindProgram(); }));
+  term.Type("echo ne''xt\r");
+  ASSERT_TRUE(term.WaitForText("\nnext\n")) << term.Screen();
+  EXPECT_EQ(term.Screen().find("not found"), std::string::npos) << term.Screen();
+}
+
 }  // namespace
 }  // namespace solfara::e2e
