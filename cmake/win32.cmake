@@ -15,5 +15,5 @@ target_link_libraries(solfara_win32 PUBLIC solfara_core)
 # The wide-character calls throughout; no min and max macros over the standard library's.
 target_compile_definitions(solfara_win32 PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 
-add_executable(solfara src/launcher/main.cpp)
+add_executable(solfara src/platform/win32_main.cpp)
 target_link_libraries(solfara PRIVATE solfara_win32)

@@ -10,7 +10,6 @@
 #include "platform/posix_processes.h"
 #include "platform/posix_signals.h"
 #include "platform/posix_terminal.h"
-#include "platform/system_machine.h"
 
 namespace solfara::platform {
 
@@ -39,19 +38,6 @@ PosixMachine::~PosixMachine() = default;
 
 Machine& PosixMachine::machine() {
   return parts_->machine;
-}
-
-struct SystemMachine::Layer {
-  Layer(int argc, char** argv) : posix(argc, argv) {}
-  PosixMachine posix;
-};
-
-SystemMachine::SystemMachine(int argc, char** argv) : layer_(std::make_unique<Layer>(argc, argv)) {}
-
-SystemMachine::~SystemMachine() = default;
-
-Machine& SystemMachine::machine() {
-  return layer_->posix.machine();
 }
 
 }  // namespace solfara::platform

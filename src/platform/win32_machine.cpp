@@ -1,6 +1,5 @@
-// The real machine on Windows: the console, the standard handles, the file system and the
-// processes of Win32.
-#include "platform/system_machine.h"
+#include "platform/win32_machine.h"
+
 #include "platform/win32_console.h"
 #include "platform/win32_control.h"
 #include "platform/win32_files.h"
@@ -20,8 +19,8 @@ void GiveBackFromHandler() {
 
 }  // namespace
 
-struct SystemMachine::Layer {
-  Layer() : host(console) {}
+struct Win32Machine::Parts {
+  Parts() : host(console) {}
   Win32Console console;
   Win32Handles handles;
   Win32Files files;
@@ -30,17 +29,17 @@ struct SystemMachine::Layer {
   Machine machine{console, console, handles, files, processes, host};
 };
 
-SystemMachine::SystemMachine(int /*argc*/, char** /*argv*/) : layer_(std::make_unique<Layer>()) {
-  host_for_handler = &layer_->host;
+Win32Machine::Win32Machine() : parts_(std::make_unique<Parts>()) {
+  host_for_handler = &parts_->host;
   InstallControlHandler(GiveBackFromHandler);
 }
 
-SystemMachine::~SystemMachine() {
+Win32Machine::~Win32Machine() {
   host_for_handler = nullptr;
 }
 
-Machine& SystemMachine::machine() {
-  return layer_->machine;
+Machine& Win32Machine::machine() {
+  return parts_->machine;
 }
 
 }  // namespace solfara::platform
