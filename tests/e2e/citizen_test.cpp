@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -19,18 +18,8 @@ namespace {
 
 using testing::ConfigBytes;
 
-void WriteScript(const TempDir& dir, const std::string& name, const std::string& body) {
-  dir.Write(name, "#!/bin/sh\n" + body);
-  ::chmod(dir.File(name).c_str(), 0755);
-}
-
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";
-}
-
-// An interactive shell on the terminal, with job control, no start-up files and a plain prompt.
-void StartShell(PtyTerminal& term, const TempDir& dir) {
-  ASSERT_TRUE(term.StartShell(dir));
 }
 
 bool WaitForFile(const TempDir& dir, const std::string& name,
@@ -45,7 +34,7 @@ bool WaitForFile(const TempDir& dir, const std::string& name,
 
 // A player that notes each play in a file of its own: played.1, played.2, ...
 std::string NotingPlayer(const TempDir& dir) {
-  WriteScript(dir, "player", "sleep 0.1; touch \"" + dir.path() + "/played.$1\"\n");
+  dir.WriteScript("player", "sleep 0.1; touch \"" + dir.path() + "/played.$1\"\n");
   return dir.File("player");
 }
 
@@ -53,7 +42,7 @@ TEST(LoginLine, TheNextCommandRunsAsTypedAndTheCursorStaysWhereTheShellLeftIt) {
   TempDir dir;
   dir.Write("SOLFARA.CFG", ConfigBytes(NotingPlayer(dir), {"1"}));
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   term.Type("(cd " + Quoted(dir.path()) + " && " + ProgramPath() + " -R >/dev/null 2>&1 &)\r");
   ASSERT_TRUE(WaitForFile(dir, "played.1"));
   ASSERT_TRUE(term.WaitFor([&] { return !term.FindProgram(); }));
@@ -72,7 +61,7 @@ TEST(Background, ListPlayInTheBackgroundPlaysEveryEntryAndIsNeverStopped) {
   TempDir dir;
   dir.Write("SOLFARA.CFG", ConfigBytes(NotingPlayer(dir), {"1", "2", "3"}));
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   // With tostop even a write to the terminal would stop a background job.
   term.Type("stty tostop; " + ProgramPath() + " -L >/dev/null 2>&1 &\r");
   for (const char* name : {"played.1", "played.2", "played.3"}) {
@@ -87,15 +76,11 @@ TEST(Background, ListPlayInTheBackgroundPlaysEveryEntryAndIsNeverStopped) {
 TEST(Background, TheDialogueInTheBackgroundIsStoppedUntilItIsBroughtToTheForeground) {
   TempDir dir;
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   term.Type(ProgramPath() + " -C &\r");
   const auto stopped = [&] {
     const std::optional<pid_t> pid = term.FindProgram();
-    if (!pid) return false;
-    std::ifstream stat("/proc/" + std::to_string(*pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    return line.size() > line.rfind(')') + 2 && line[line.rfind(')') + 2] == 'T';
+    return pid && ProcessState(*pid) == 'T';
   };
   ASSERT_TRUE(term.WaitFor(stopped)) << term.Screen();
   term.Type("jobs\r");
@@ -112,12 +97,12 @@ TEST(Background, TheDialogueInTheBackgroundIsStoppedUntilItIsBroughtToTheForegro
 
 TEST(Background, NohupListPlayGoesOnAfterTheTerminalHasGoneAndItsPlayersIgnoreTheHangUp) {
   TempDir dir;
-  WriteScript(dir, "player",
-              "sleep 0.5; grep '^SigIgn:' /proc/self/status > \"" + dir.path() +
-                  "/tmp.$1\"; mv \"" + dir.path() + "/tmp.$1\" \"" + dir.path() + "/ign.$1\"\n");
+  dir.WriteScript("player", "sleep 0.5; grep '^SigIgn:' /proc/self/status > \"" + dir.path() +
+                                "/tmp.$1\"; mv \"" + dir.path() + "/tmp.$1\" \"" + dir.path() +
+                                "/ign.$1\"\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1", "2", "3"}));
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   term.Type("nohup " + ProgramPath() + " -L >/dev/null 2>&1 &\r");
   ASSERT_TRUE(term.WaitFor([&] { return term.FindProgram().has_value(); }));
   term.Hangup();
@@ -132,12 +117,11 @@ TEST(Background, NohupListPlayGoesOnAfterTheTerminalHasGoneAndItsPlayersIgnoreTh
 
 TEST(TypedAhead, ALineTypedWhileThePlayerRunsReachesTheShell) {
   TempDir dir;
-  WriteScript(dir, "player",
-              "touch \"" + dir.path() + "/playing\"; while [ ! -e \"" + dir.path() +
-                  "/typed\" ]; do sleep 0.05; done\n");
+  dir.WriteScript("player", "touch \"" + dir.path() + "/playing\"; while [ ! -e \"" + dir.path() +
+                                "/typed\" ]; do sleep 0.05; done\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1"}));
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   term.Type(ProgramPath() + " -L\r");
   ASSERT_TRUE(WaitForFile(dir, "playing"));
   term.Type("echo after''wards\r");
@@ -150,7 +134,7 @@ TEST(TypedAhead, TheKeyPromptTakesOneKeyAndTheRestReachesTheShell) {
   TempDir dir;
   ASSERT_EQ(::mkfifo(dir.File("SOLFARA.CFG").c_str(), 0666), 0);  // refused: a failure report
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   term.Type(ProgramPath() + " -R\r");
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system"));
   ASSERT_TRUE(term.WaitForKeyRead());
@@ -162,7 +146,7 @@ TEST(TypedAhead, TheKeyPromptTakesOneKeyAndTheRestReachesTheShell) {
 TEST(TypedAhead, AnswersTypedBeforeTheDialogueStartsMakeTheConfiguration) {
   TempDir dir;
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   term.Type("sleep 1; " + ProgramPath() + " -C; echo configured\r");
   // Typed while sleep runs: the terminal cooks them, Enter arriving as LF.
   term.Type("play\rA.VOC\rB.VOC\r\r");
@@ -185,32 +169,6 @@ TEST(Signals, EverySignalThatEndsTheProgramGivesTheTerminalBackFirst) {
     EXPECT_TRUE(term.InNormalState()) << signal_number;
     EXPECT_FALSE(dir.Exists("SOLFARA.CFG"));
   }
-}
-
-// The dialogue started in the folder, the player answered "play", the first entry asked.
-bool AtTheFirstEntry(PtyTerminal& term, const TempDir& dir) {
-  if (!term.StartDialogue(dir)) return false;
-  term.Type("play\r");
-  return term.WaitForText("NUMBER  1 ");
-}
-
-struct CursorMove {
-  int row;
-  int column;
-  char next;  // the byte sent right after it
-};
-
-// Every cursor position sequence the program sent.
-std::vector<CursorMove> CursorMoves(const std::string& output) {
-  std::vector<CursorMove> moves;
-  const std::regex cup("\x1b\\[(-?[0-9]+);(-?[0-9]+)H");
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), cup);
-       it != std::sregex_iterator(); ++it) {
-    const std::size_t end = static_cast<std::size_t>(it->position() + it->length());
-    moves.push_back({std::stoi((*it)[1].str()), std::stoi((*it)[2].str()),
-                     end < output.size() ? output[end] : '\0'});
-  }
-  return moves;
 }
 
 TEST(WindowSize, AfterAShrinkTheQuestionsScrollAboveTheNewLastRow) {

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <atomic>
 #include <thread>
 
 #include "pty_terminal.h"
@@ -49,14 +49,12 @@ DialogueEnd RunDialogue(const Fault& fault, const std::string& inject) {
   options.wrapper = Strace(dir.File("trace"), call, inject);
   term.Start(options);
   // Raw or not (a terminal that refused raw mode), the program waits for a key.
-  const auto waits_for_key = [&] {
-    const std::optional<pid_t> pid = term.FindProgram();
-    std::ifstream wchan("/proc/" + std::to_string(pid.value_or(0)) + "/wchan");
-    std::string where;
-    wchan >> where;
-    return pid && where.find("poll") != std::string::npos;
-  };
-  (void)term.WaitFor(waits_for_key);
+  std::optional<pid_t> pid;
+  (void)term.WaitFor([&] {
+    pid = term.FindProgram();
+    return pid && WaitsInPoll(*pid);
+  });
+  const auto waits_for_key = [&] { return pid && WaitsInPoll(*pid); };
   term.Type("p\r\r");
   DialogueEnd end;
   std::optional<int> status;
@@ -79,6 +77,11 @@ DialogueEnd RunDialogue(const Fault& fault, const std::string& inject) {
   return end;
 }
 
+std::string Inject(const Fault& fault, int n) {
+  return "inject=" + std::string(fault.call) + ":error=" + fault.error +
+         ":when=" + std::to_string(n);
+}
+
 class TerminalCallFaults : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(TerminalCallFaults, AtEachCallTheDialogueEndsWithTheTerminalAsItWas) {
@@ -90,11 +93,21 @@ TEST_P(TerminalCallFaults, AtEachCallTheDialogueEndsWithTheTerminalAsItWas) {
   ASSERT_EQ(clean.screen.find(kReport) != std::string::npos, fault.failing_save) << clean.screen;
   const std::vector<int> calls = OwnCalls(clean.trace, fault.call, {"</dev/pts/"});
   ASSERT_FALSE(calls.empty()) << clean.trace;
-  for (const int n : calls) {
-    const std::string inject = "inject=" + std::string(fault.call) + ":error=" + fault.error +
-                               ":when=" + std::to_string(n);
-    const DialogueEnd end = RunDialogue(fault, inject);
-    const std::string where = inject + "\n" + end.screen + end.trace;
+  // The runs are independent, each on its own terminal: four at a time.
+  std::vector<DialogueEnd> ends(calls.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> runners;
+  for (int i = 0; i < 4; ++i) {
+    runners.emplace_back([&] {
+      for (std::size_t k = next++; k < calls.size(); k = next++) {
+        ends[k] = RunDialogue(fault, Inject(fault, calls[k]));
+      }
+    });
+  }
+  for (std::thread& runner : runners) runner.join();
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const DialogueEnd& end = ends[k];
+    const std::string where = Inject(fault, calls[k]) + "\n" + end.screen + end.trace;
     ASSERT_NE(end.trace.find("(INJECTED)"), std::string::npos) << where;
     EXPECT_TRUE(end.ended) << where;
     EXPECT_TRUE(end.modes_as_before) << where;

@@ -18,30 +18,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "platform/cp437.h"
+
 namespace solfara::e2e {
 namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::vector<std::string> Environment(const RunOptions& options) {
   std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm", "HOME=/tmp",
@@ -233,6 +218,11 @@ int PtyTerminal::OnBell(void* user) {
 void PtyTerminal::OnOutput(const char* bytes, std::size_t length, void* user) {
   auto* self = static_cast<PtyTerminal*>(user);
   if (!self->answer_) return;
+  if (self->answer_delay_.count() > 0) {
+    self->late_answers_.emplace_back(std::chrono::steady_clock::now() + self->answer_delay_,
+                                     std::string(bytes, length));
+    return;
+  }
   // The emulator answers the program's questions (the cursor report) on the keyboard side.
   std::size_t written = 0;
   while (written < length) {
@@ -248,8 +238,13 @@ void PtyTerminal::Show(std::string_view bytes) {
 
 void PtyTerminal::Start(const RunOptions& options) {
   answer_ = options.answer_cursor_reports;
+  answer_delay_ = options.answer_delay;
   const std::string program = ProgramFor(options);
-  const char* slave_name = ::ptsname(master_);
+  // ptsname_r: terminals may be started from several threads at once.
+  char slave_name[128] = {};
+  if (::ptsname_r(master_, slave_name, sizeof slave_name) != 0) {
+    throw std::runtime_error("no pseudo-terminal name");
+  }
   const std::string slave_path = slave_name;
   child_ = ::fork();
   if (child_ < 0) throw std::runtime_error("fork failed");
@@ -268,18 +263,43 @@ void PtyTerminal::Start(const RunOptions& options) {
   }
 }
 
-bool PtyTerminal::StartDialogue(const TempDir& dir) {
-  Start(Options(dir, {"-C"}));
-  return WaitForText("(AND PATH?) ?");
-}
-
-bool PtyTerminal::StartShell(const TempDir& dir) {
-  RunOptions shell;
+bool StartShell(PtyTerminal& term, const TempDir& dir, RunOptions shell) {
   shell.command = {"bash", "--norc", "--noprofile", "-i"};
   shell.directory = dir.path();
   shell.environment = {"PS1=sh> ", "HISTFILE=/dev/null", "PROMPT_COMMAND="};
-  Start(shell);
-  return WaitForText("sh>");
+  term.Start(shell);
+  return term.WaitForText("sh>");
+}
+
+bool AtTheFirstEntry(PtyTerminal& term, const TempDir& dir) {
+  if (!term.StartDialogue(dir)) return false;
+  term.Type("play\r");
+  return term.WaitForText("NUMBER  1 ");
+}
+
+std::vector<CursorMove> CursorMoves(const std::string& output) {
+  std::vector<CursorMove> moves;
+  const std::regex cup("\x1b\\[(-?[0-9]+);(-?[0-9]+)H");
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), cup);
+       it != std::sregex_iterator(); ++it) {
+    const std::size_t end = static_cast<std::size_t>(it->position() + it->length());
+    moves.push_back({std::stoi((*it)[1].str()), std::stoi((*it)[2].str()),
+                     end < output.size() ? output[end] : '\0'});
+  }
+  return moves;
+}
+
+int Count(const std::string& bytes, const std::string& text) {
+  int n = 0;
+  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+bool PtyTerminal::StartDialogue(const TempDir& dir) {
+  Start(Options(dir, {"-C"}));
+  return WaitForText("(AND PATH?) ?");
 }
 
 void PtyTerminal::Type(std::string_view bytes) {
@@ -292,6 +312,11 @@ void PtyTerminal::Type(std::string_view bytes) {
 }
 
 void PtyTerminal::Pump(int timeout_ms) {
+  while (!late_answers_.empty() &&
+         late_answers_.front().first <= std::chrono::steady_clock::now()) {
+    Type(late_answers_.front().second);
+    late_answers_.erase(late_answers_.begin());
+  }
   pollfd p{master_, POLLIN, 0};
   if (::poll(&p, 1, timeout_ms) <= 0) return;
   char buffer[4096];
@@ -364,59 +389,75 @@ void PtyTerminal::Hangup() {
   master_ = -1;
 }
 
-std::optional<pid_t> PtyTerminal::FindProgram() const {
-  const std::string program = std::filesystem::canonical(ProgramPath()).string();
+std::optional<pid_t> FindInSession(pid_t session, const std::string& executable) {
+  const std::string wanted =
+      executable.empty() ? "" : std::filesystem::canonical(executable).string();
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code error;
     const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
-    if (error || exe.string() != program) continue;
+    if (!wanted.empty() && (error || exe.string() != wanted)) continue;
     // Field 6 of stat is the session; the terminal's first process leads it.
     std::ifstream stat(entry.path() / "stat");
     std::string line;
     std::getline(stat, line);
+    if (line.rfind(')') == std::string::npos) continue;  // gone meanwhile
     std::istringstream fields(line.substr(line.rfind(')') + 2));
     std::string state;
     long ppid = 0;
     long group = 0;
-    long session = 0;
-    fields >> state >> ppid >> group >> session;
-    if (session == child_) return static_cast<pid_t>(std::stol(name));
+    long in_session = 0;
+    fields >> state >> ppid >> group >> in_session;
+    if (in_session == session && state != "Z") return static_cast<pid_t>(std::stol(name));
   }
   return std::nullopt;
+}
+
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t at = line.rfind(')');
+  return at != std::string::npos && line.size() > at + 2 ? line[at + 2] : '\0';
+}
+
+bool SignalsWaiting(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+        line.find_first_not_of("0\t ", 7) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool WaitsInPoll(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  wchan >> where;
+  return where.find("poll") != std::string::npos;
+}
+
+std::optional<pid_t> PtyTerminal::FindProgram() const {
+  return FindInSession(child_, ProgramPath());
 }
 
 bool PtyTerminal::WaitForKeyRead(std::chrono::milliseconds deadline) {
   return WaitFor(
       [&] {
         const std::optional<pid_t> pid = FindProgram();
-        if (!pid || (Modes().c_lflag & ICANON) != 0) return false;
-        std::ifstream wchan("/proc/" + std::to_string(*pid) + "/wchan");
-        std::string where;
-        wchan >> where;
-        if (where.find("poll") == std::string::npos) return false;
         // A signal still waiting (a stop held until the key wait takes it) is work to come.
-        std::ifstream status("/proc/" + std::to_string(*pid) + "/status");
-        for (std::string line; std::getline(status, line);) {
-          if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
-              line.find_first_not_of("0\t ", 7) != std::string::npos) {
-            return false;
-          }
-        }
-        return true;
+        return pid && (Modes().c_lflag & ICANON) == 0 && WaitsInPoll(*pid) &&
+               !SignalsWaiting(*pid);
       },
       deadline);
 }
 
 char PtyTerminal::ProgramState() const {
   const std::optional<pid_t> pid = FindProgram();
-  if (!pid) return 0;
-  std::ifstream stat("/proc/" + std::to_string(*pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t at = line.rfind(')');
-  return at != std::string::npos && line.size() > at + 2 ? line[at + 2] : 0;
+  return pid ? ProcessState(*pid) : '\0';
 }
 
 std::string PtyTerminal::Row(int row) const {
@@ -428,7 +469,7 @@ std::string PtyTerminal::Row(int row) const {
       text += ' ';
     } else {
       for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-        AppendUtf8(text, cell.chars[i]);
+        platform::AppendUtf8(text, cell.chars[i]);
       }
     }
   }
@@ -455,6 +496,10 @@ int PtyTerminal::CursorColumn() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
   return pos.col + 1;
+}
+
+void PtyTerminal::SetModes(const termios& modes) {
+  ::tcsetattr(master_, TCSANOW, &modes);
 }
 
 termios PtyTerminal::Modes() const {
@@ -557,6 +602,11 @@ TempDir::~TempDir() {
 void TempDir::Write(const std::string& name, const std::string& bytes) const {
   std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void TempDir::WriteScript(const std::string& name, const std::string& body) const {
+  Write(name, "#!/bin/sh\n" + body);
+  ::chmod(File(name).c_str(), 0755);
 }
 
 std::string TempDir::Read(const std::string& name) const {

@@ -27,11 +27,12 @@ struct RunOptions {
   std::optional<int> stdin_fd;             // standard input from this handle (a pipe) instead
   std::optional<std::string> stdout_file;  // standard output to this file instead of the terminal
   bool answer_cursor_reports = true;       // false: a terminal that never answers ESC [ 6 n
-  bool unprivileged = false;               // run as the user nobody when started as root
-  std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
-  std::vector<int> closed;                 // standard handles the program starts without
-  std::vector<std::string> wrapper;        // runs the program through this (strace, a shell)
-  std::vector<std::string> command;        // runs this instead of the program (a shell)
+  std::chrono::milliseconds answer_delay{0};  // a terminal that answers only this late
+  bool unprivileged = false;                  // run as the user nobody when started as root
+  std::optional<long> file_size_limit;        // RLIMIT_FSIZE in bytes
+  std::vector<int> closed;                    // standard handles the program starts without
+  std::vector<std::string> wrapper;           // runs the program through this (strace, a shell)
+  std::vector<std::string> command;           // runs this instead of the program (a shell)
   // The program in a process group of its own, the terminal's foreground one, below a parent
   // that only waits: a stop really stops it, as a job's, and nothing takes the terminal meanwhile.
   bool own_group = false;
@@ -62,9 +63,6 @@ class PtyTerminal {
   void Start(const RunOptions& options);
   /// Starts the dialogue (-C) in the folder and waits for its first question.
   bool StartDialogue(const TempDir& dir);
-  /// Starts an interactive shell with job control in the folder, no start-up files and the
-  /// prompt "sh> ", and waits for that prompt.
-  bool StartShell(const TempDir& dir);
   /// Types bytes at the keyboard.
   void Type(std::string_view bytes);
   /// Waits until the condition holds or the deadline passes; pumps the terminal meanwhile.
@@ -100,6 +98,8 @@ class PtyTerminal {
   int Bells() const { return bells_; }
   /// The terminal's modes as the program left them.
   termios Modes() const;
+  /// Sets the terminal's modes, as stty would before the program starts.
+  void SetModes(const termios& modes);
   /// Every byte the program wrote to the terminal.
   const std::string& Output() const { return output_; }
   int rows() const { return rows_; }
@@ -124,8 +124,39 @@ class PtyTerminal {
   bool cursor_visible_ = true;
   int bells_ = 0;
   bool answer_ = true;
+  std::chrono::milliseconds answer_delay_{0};
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> late_answers_;
   std::string output_;
 };
+
+/// Starts an interactive shell on the terminal in the folder, with job control, no start-up
+/// files and the prompt "sh> ", and waits for its prompt; the terminal as the options say.
+bool StartShell(PtyTerminal& term, const TempDir& dir, RunOptions terminal = {});
+
+/// Starts the dialogue in the folder, answers the player question with "play" and waits for
+/// the first entry's question.
+bool AtTheFirstEntry(PtyTerminal& term, const TempDir& dir);
+
+struct CursorMove {
+  int row;
+  int column;
+  char next;  // the byte sent right after it
+};
+
+/// Every cursor position sequence (CUP) in the bytes.
+std::vector<CursorMove> CursorMoves(const std::string& output);
+
+/// A process of the session whose executable is the file (any file when empty), if one runs.
+std::optional<pid_t> FindInSession(pid_t session, const std::string& executable);
+/// The state letter of the process (R, S, T, ...), or NUL when it is gone.
+char ProcessState(pid_t pid);
+/// Whether a signal waits to be taken by the process (blocked, or not yet delivered).
+bool SignalsWaiting(pid_t pid);
+/// Whether the process sleeps in poll, as the program does when it waits for a key.
+bool WaitsInPoll(pid_t pid);
+
+/// How often the bytes hold the text.
+int Count(const std::string& bytes, const std::string& text);
 
 /// Whether the program ended by itself with exit code 0.
 bool ExitedWithZero(int status);
@@ -165,6 +196,8 @@ class TempDir {
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   void Write(const std::string& name, const std::string& bytes) const;
+  /// Writes an executable shell script with the body.
+  void WriteScript(const std::string& name, const std::string& body) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
 

@@ -25,7 +25,7 @@ enum class Place {
 // Starts the dialogue there and waits until it waits for the player's name.
 bool StartDialogueIn(PtyTerminal& term, const TempDir& dir, Place place) {
   if (place == Place::kShellJob) {
-    if (!term.StartShell(dir)) return false;
+    if (!StartShell(term, dir)) return false;
     term.Type(ProgramPath() + " -C\r");
   } else {
     RunOptions options = Options(dir, {"-C"});

@@ -85,6 +85,18 @@ std::string FakeScreen::Text(int row) const {
   return text;
 }
 
+void FakeScreen::Resize(int width, int height) {
+  std::vector<std::string> cells(height, std::string(width, ' '));
+  for (int row = 0; row < std::min(height, height_); ++row) {
+    cells[row] = cells_[row].substr(0, std::min(width, width_));
+    cells[row].resize(width, ' ');
+  }
+  cells_ = std::move(cells);
+  width_ = width;
+  height_ = height;
+  cursor = {std::min(cursor.row, height), std::min(cursor.column, width)};
+}
+
 void FakeScreen::Fill(char c) {
   for (std::string& row : cells_) row.assign(width_, c);
 }
@@ -99,6 +111,10 @@ Key FakeKeyboard::ReadKey() {
   bursts_.front().erase(bursts_.front().begin());
   in_burst_ = !bursts_.front().empty();
   if (!in_burst_) bursts_.pop_front();
+  if (key.code == KeyCode::kScreenChanged && !changes_.empty()) {
+    changes_.front()();
+    changes_.pop_front();
+  }
   return key;
 }
 
@@ -111,6 +127,11 @@ void FakeKeyboard::Discard() {
   ++discards;
   if (in_burst_ && !bursts_.empty()) bursts_.pop_front();
   in_burst_ = false;
+}
+
+void FakeKeyboard::Change(std::function<void()> change) {
+  changes_.push_back(std::move(change));
+  Type({Key{KeyCode::kScreenChanged, 0}});
 }
 
 void FakeKeyboard::Paste(std::string_view text) {
@@ -141,12 +162,12 @@ FileStatus FakeHandles::WriteOutput(std::string_view bytes) {
 
 // ---- Files -------------------------------------------------------------------
 
-void FakeFiles::Arm(FileOp op, const std::string& path, FileStatus status,
+void FakeFiles::Arm(FileStep op, const std::string& path, FileStatus status,
                     std::optional<AccessMode> mode) {
   armed_.push_back(Armed{op, path, status, mode});
 }
 
-const FakeFiles::Armed* FakeFiles::Find(FileOp op, const std::string& path,
+const FakeFiles::Armed* FakeFiles::Find(FileStep op, const std::string& path,
                                         std::optional<AccessMode> mode) const {
   for (const Armed& a : armed_) {
     if (a.op == op && a.path == path && (!a.mode || !mode || *a.mode == *mode)) return &a;
@@ -158,7 +179,7 @@ platform::OpenResult FakeFiles::Open(std::string_view name, AccessMode mode) {
   const std::string path = PathOf(name);
   static constexpr const char* kModes[] = {"rw", "w", "r"};
   log.push_back(std::string("open ") + kModes[static_cast<int>(mode)] + " " + path);
-  if (const Armed* a = Find(FileOp::kOpen, path, mode)) return {a->status, -1};
+  if (const Armed* a = Find(FileStep::kOpen, path, mode)) return {a->status, -1};
   const auto it = files.find(path);
   if (it == files.end()) return {FileStatus{FileError::kFileNotFound, {}}, -1};
   if (it->second.directory) return {FileStatus{FileError::kOther, {}}, -1};
@@ -174,7 +195,7 @@ platform::OpenResult FakeFiles::Open(std::string_view name, AccessMode mode) {
 FileStatus FakeFiles::Create(std::string_view name) {
   const std::string path = PathOf(name);
   log.push_back("create " + path);
-  if (const Armed* a = Find(FileOp::kCreate, path, std::nullopt)) return a->status;
+  if (const Armed* a = Find(FileStep::kCreate, path, std::nullopt)) return a->status;
   if (!missing_after_create) files[path] = File{};
   return {};
 }
@@ -193,7 +214,7 @@ platform::TransferResult FakeFiles::ReadAt(platform::FileHandle handle, std::uin
                                            char* buffer, std::size_t size) {
   const OpenFile& f = open_.at(handle);
   log.push_back("read " + std::to_string(offset));
-  if (const Armed* a = Find(FileOp::kRead, f.path, std::nullopt)) return {a->status, 0};
+  if (const Armed* a = Find(FileStep::kRead, f.path, std::nullopt)) return {a->status, 0};
   if (f.mode == AccessMode::kWriteOnly) return {FileStatus{FileError::kOther, {}}, 0};
   const std::string& bytes = files.at(f.path).bytes;
   if (offset >= bytes.size()) return {{}, 0};
@@ -206,7 +227,7 @@ platform::TransferResult FakeFiles::WriteAt(platform::FileHandle handle, std::ui
                                             std::string_view bytes) {
   const OpenFile& f = open_.at(handle);
   log.push_back("write " + std::to_string(offset));
-  if (const Armed* a = Find(FileOp::kWrite, f.path, std::nullopt)) return {a->status, 0};
+  if (const Armed* a = Find(FileStep::kWrite, f.path, std::nullopt)) return {a->status, 0};
   if (f.mode == AccessMode::kReadOnly) return {FileStatus{FileError::kOther, {}}, 0};
   std::size_t n = bytes.size();
   if (room) {
@@ -228,7 +249,7 @@ FileStatus FakeFiles::Close(platform::FileHandle handle) {
   const std::string path = it->second.path;
   open_.erase(it);
   --open_handles;
-  if (const Armed* a = Find(FileOp::kClose, path, std::nullopt)) return a->status;
+  if (const Armed* a = Find(FileStep::kClose, path, std::nullopt)) return a->status;
   return {};
 }
 
@@ -264,8 +285,8 @@ int TestMachine::Run(std::string_view tail) {
   return -1;  // RunProgram never returns
 }
 
-launcher::Session& TestMachine::Session() {
-  if (!session_) session_ = std::make_unique<launcher::Session>(machine);
+config::Session& TestMachine::Session() {
+  if (!session_) session_ = std::make_unique<config::Session>(machine);
   return *session_;
 }
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/session.h"
+#include "config/session.h"
+#include "failure_of.h"
 #include "platform/platform.h"
 
 namespace solfara::testing {
@@ -22,6 +23,7 @@ using platform::CriticalError;
 using platform::CriticalKind;
 using platform::FileError;
 using platform::FileStatus;
+using platform::FileStep;
 using platform::Key;
 using platform::KeyCode;
 
@@ -40,6 +42,7 @@ class FakeScreen final : public platform::Screen {
   bool WaitForeground() override;
   int Width() const override { return width_; }
   int Height() const override { return height_; }
+  int Continues() const override { return continues; }
   CellPosition ReadCursor() override;
   void PutText(CellPosition at, std::string_view text) override;
   void BlankRow(int row) override;
@@ -47,7 +50,7 @@ class FakeScreen final : public platform::Screen {
   void ScrollScreen() override;
   void MoveCursor(CellPosition to) override;
   void Bell() override { ++bells; }
-  void Flush() override {}
+  void Flush() override { ++flushes; }
   void HandOver() override;
   void Retake() override { handed_over = false; }
 
@@ -57,6 +60,8 @@ class FakeScreen final : public platform::Screen {
   std::string Text(int row) const;
   /// Fills the screen with a character, so that blanking shows.
   void Fill(char c);
+  /// A new window size, as a user dragging the window: what fits stays, the cursor inside.
+  void Resize(int width, int height);
 
   bool present = true;     // there is a terminal
   bool foreground = true;  // the program is in its foreground; a wait makes it so ("fg")
@@ -64,6 +69,8 @@ class FakeScreen final : public platform::Screen {
   int outside = 0;  // requests that address a cell off the screen
   CellPosition cursor{1, 1};
   bool handed_over = false;
+  int continues = 0;  // times the program went on after a stop
+  int flushes = 0;    // changes sent to the terminal, each one write there
   int bells = 0;
   int cursor_reads = 0;
   int scrolls = 0;
@@ -83,6 +90,7 @@ class FakeKeyboard final : public platform::Keyboard {
     raw = false;
   }
   Key ReadKey() override;
+  Key ReadWholeKey() override { return ReadKey(); }
   std::optional<Key> PollKey() override;
   void Discard() override;
 
@@ -90,6 +98,9 @@ class FakeKeyboard final : public platform::Keyboard {
   void Type(std::vector<Key> burst) { bursts_.push_back(std::move(burst)); }
   /// All the characters at once, as a paste.
   void Paste(std::string_view text);
+  /// Something changes the screen while the program waits: the change is made when the
+  /// program reads on, and the read gives kScreenChanged as a terminal's does.
+  void Change(std::function<void()> change);
   bool Empty() const { return bursts_.empty(); }
 
   bool raw = false;
@@ -99,7 +110,8 @@ class FakeKeyboard final : public platform::Keyboard {
 
  private:
   std::deque<std::vector<Key>> bursts_;
-  bool in_burst_ = false;  // the front burst has begun to be read
+  std::deque<std::function<void()>> changes_;  // one for each kScreenChanged queued
+  bool in_burst_ = false;                      // the front burst has begun to be read
 };
 
 class FakeHandles final : public platform::StdHandles {
@@ -120,7 +132,6 @@ class FakeHandles final : public platform::StdHandles {
 };
 
 // One armed fault: the operation on the path fails with the status.
-enum class FileOp { kOpen, kCreate, kRead, kWrite, kClose };
 
 class FakeFiles final : public platform::Files {
  public:
@@ -143,7 +154,7 @@ class FakeFiles final : public platform::Files {
   FileStatus Close(platform::FileHandle handle) override;
 
   /// Arms a fault for an operation on a path; for kOpen, only in the given mode when set.
-  void Arm(FileOp op, const std::string& path, FileStatus status,
+  void Arm(FileStep op, const std::string& path, FileStatus status,
            std::optional<AccessMode> mode = std::nullopt);
   /// The medium holds only this many more bytes of writes.
   void LimitRoom(std::size_t bytes) { room = bytes; }
@@ -157,7 +168,7 @@ class FakeFiles final : public platform::Files {
 
  private:
   struct Armed {
-    FileOp op;
+    FileStep op;
     std::string path;
     FileStatus status;
     std::optional<AccessMode> mode;
@@ -166,7 +177,7 @@ class FakeFiles final : public platform::Files {
     std::string path;
     AccessMode mode;
   };
-  const Armed* Find(FileOp op, const std::string& path, std::optional<AccessMode> mode) const;
+  const Armed* Find(FileStep op, const std::string& path, std::optional<AccessMode> mode) const;
   std::string PathOf(std::string_view name) const { return *cwd + "/" + std::string(name); }
   std::vector<Armed> armed_;
   std::map<platform::FileHandle, OpenFile> open_;
@@ -220,10 +231,21 @@ class TestMachine {
   int Run(std::string_view tail);
   /// The core wired on this machine, made when first asked for, as the program makes it:
   /// set up the handles and the screen first.
-  launcher::Session& Session();
+  config::Session& Session();
   /// Both standard handles or one of them redirected.
   void RedirectInput(std::string bytes);
   void RedirectOutput();
+  /// Runs steps that may end the program: the message of the numbered failure they
+  /// reported on standard output, or "" when they return.
+  template <typename F>
+  std::string FailureOfSteps(F&& steps) {
+    try {
+      steps();
+    } catch (const MachineExit&) {
+      return FailureMessageOf(handles.output);
+    }
+    return "";
+  }
 
   FakeScreen screen;
   FakeKeyboard keyboard;
@@ -234,7 +256,7 @@ class TestMachine {
   platform::Machine machine;
 
  private:
-  std::unique_ptr<launcher::Session> session_;
+  std::unique_ptr<config::Session> session_;
 
  public:
   static constexpr const char* kConfigPath = "/work/SOLFARA.CFG";
