@@ -27,7 +27,16 @@ PosixMachine::PosixMachine(int argc, char** argv) {
   // A closed standard handle would be reused by the next file opened, the configuration
   // file among them, so that output meant for it would land there: park it on /dev/null.
   for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) break;
+    int flags = 0;
+    do {
+      flags = ::fcntl(fd, F_GETFD);
+    } while (flags < 0 && errno == EINTR);
+    if (flags >= 0 || errno != EBADF) continue;
+    int parked = -1;
+    do {
+      parked = ::open("/dev/null", O_RDWR);
+    } while (parked < 0 && errno == EINTR);
+    if (parked != fd) break;
   }
   Ignore(SIGPIPE);
   Ignore(SIGXFSZ);

@@ -32,7 +32,9 @@ StartError PosixProcesses::Run(const std::string& interpreter, std::string_view 
   posix_spawnattr_t attributes;
   ::posix_spawnattr_init(&attributes);
   ::posix_spawnattr_setsigdefault(&attributes, &TakenFromDefault());
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // Nothing the launcher holds (a stop waiting for its key wait) is held in the interpreter.
+  ::posix_spawnattr_setsigmask(&attributes, &MaskAtStart());
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
   const int error =
       ::posix_spawn(&child, interpreter.c_str(), nullptr, &attributes, argv.data(), environ);

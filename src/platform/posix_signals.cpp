@@ -36,17 +36,6 @@ struct sigaction Action(void (*handler)(int)) {
   return action;
 }
 
-// The signals blocked when the program started: they stay blocked.
-const sigset_t& StartMask() {
-  static const sigset_t mask = [] {
-    sigset_t m;
-    ::sigemptyset(&m);
-    ::sigprocmask(SIG_BLOCK, nullptr, &m);
-    return m;
-  }();
-  return mask;
-}
-
 // What giving the terminal back and taking it again needs; only written outside handlers
 // while the state is being changed, read by handlers with async-signal-safe calls only.
 struct SignalState {
@@ -123,7 +112,7 @@ void ApplyHolds() {
   ::sigemptyset(&held);
   ::sigemptyset(&released);
   const auto sort = [&](int s, bool hold) {
-    if (!::sigismember(&StartMask(), s)) ::sigaddset(hold ? &held : &released, s);
+    if (!::sigismember(&MaskAtStart(), s)) ::sigaddset(hold ? &held : &released, s);
   };
   // A save holds every stop; the terminal only those it takes itself.
   for (const int s : kStops) {
@@ -138,7 +127,7 @@ void ApplyHolds() {
 }  // namespace
 
 void InstallTerminalHandlers(int screen_fd, int key_fd, const termios* saved, const termios& raw) {
-  (void)StartMask();
+  (void)MaskAtStart();
   g_signal.screen_fd = screen_fd;
   g_signal.key_fd = key_fd;
   if (saved != nullptr) g_signal.saved_modes = *saved;
@@ -155,7 +144,7 @@ void InstallTerminalHandlers(int screen_fd, int key_fd, const termios* saved, co
   for (const int s : kStops) {
     struct sigaction old {};
     if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
-        !::sigismember(&StartMask(), s)) {
+        !::sigismember(&MaskAtStart(), s)) {
       ::sigaddset(&g_signal.stops, s);
     }
   }
@@ -229,7 +218,9 @@ void TakeStop() {
 void TakeAgain() {
   const int saved_errno = errno;
   if (InForeground(TerminalFd())) {
-    if (g_signal.restore_modes && g_signal.raw) SetModes(g_signal.key_fd, g_signal.raw_modes);
+    if (g_signal.restore_modes && g_signal.raw) {
+      Insist([] { return SetModes(g_signal.key_fd, g_signal.raw_modes); });
+    }
     const int a = g_signal.active;
     const auto length = static_cast<std::size_t>(g_signal.take_again_length[a]);
     if (length > 0 && g_signal.screen_fd >= 0) {
@@ -272,8 +263,19 @@ const sigset_t& TakenFromDefault() {
   return g_taken;
 }
 
+// Blocked at start, they stay blocked: the program's holds never release them.
+const sigset_t& MaskAtStart() {
+  static const sigset_t mask = [] {
+    sigset_t m;
+    ::sigemptyset(&m);
+    ::sigprocmask(SIG_BLOCK, nullptr, &m);
+    return m;
+  }();
+  return mask;
+}
+
 HeldSignals::HeldSignals() {
-  (void)StartMask();
+  (void)MaskAtStart();
   ++g_signal.save_holds;
   ApplyHolds();
 }

@@ -19,6 +19,8 @@ void Ignore(int signal_number);
 /// The signals the program has taken from their default action: a command it runs gets
 /// them at the default again.
 const sigset_t& TakenFromDefault();
+/// The signals blocked when the program started.
+const sigset_t& MaskAtStart();
 
 /// Installs the handlers that give the terminal back on every end by a signal, and makes
 /// ready the stops that give it back first; saved is null when the terminal's modes are

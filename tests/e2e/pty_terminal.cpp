@@ -449,8 +449,7 @@ bool PtyTerminal::WaitForKeyRead(std::chrono::milliseconds deadline) {
       [&] {
         const std::optional<pid_t> pid = FindProgram();
         // A signal still waiting (a stop held until the key wait takes it) is work to come.
-        return pid && (Modes().c_lflag & ICANON) == 0 && WaitsInPoll(*pid) &&
-               !SignalsWaiting(*pid);
+        return pid && (Modes().c_lflag & ICANON) == 0 && WaitsInPoll(*pid) && !SignalsWaiting(*pid);
       },
       deadline);
 }
