@@ -66,7 +66,57 @@ std::string ProgramFor(const RunOptions& options) {
   return options.unprivileged ? ReachableProgramPath() : ProgramPath();
 }
 
-[[noreturn]] void ExecProgram(const RunOptions& options, const std::string& program) {
+// What a child needs to start the program, made before the fork: after a fork in a process
+// with threads only system calls are safe, since another thread may hold a lock of the
+// allocator (a sanitizer's allocator has no fork handlers).
+struct Launch {
+  Launch(const RunOptions& options, const std::string& program) {
+    argv = options.command;
+    if (argv.empty()) {
+      argv = options.wrapper;
+      argv.push_back(program);
+      for (const std::string& a : options.args) argv.push_back(a);
+    }
+    env = Environment(options);
+    argv_pointers = Pointers(argv);
+    env_pointers = Pointers(env);
+    std::stringstream split(options.directory);
+    for (std::string step; std::getline(split, step, '/');) {
+      if (!step.empty()) steps.push_back(step);
+    }
+    if (options.unprivileged && ::geteuid() == 0) {
+      const passwd* nobody = ::getpwnam("nobody");
+      drop = true;
+      known = nobody != nullptr;
+      if (known) {
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+      }
+    }
+  }
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+  std::vector<char*> argv_pointers;
+  std::vector<char*> env_pointers;
+  std::vector<std::string> steps;  // the directory, one step at a time when it is too long
+  bool drop = false;               // to the user nobody
+  bool known = false;              // nobody exists
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// The directory, one step at a time when its path is longer than a path may be.
+bool EnterDirectory(const RunOptions& options, const Launch& launch) {
+  if (::chdir(options.directory.c_str()) == 0) return true;
+  if (errno != ENAMETOOLONG) return false;
+  if (options.directory.front() == '/' && ::chdir("/") != 0) return false;
+  for (const std::string& step : launch.steps) {
+    if (::chdir(step.c_str()) != 0) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void ExecProgram(const RunOptions& options, const Launch& launch) {
   for (const int fd : options.closed) ::close(fd);
   if (options.stdin_fd) ::dup2(*options.stdin_fd, 0);
   if (options.stdin_file) {
@@ -81,34 +131,24 @@ std::string ProgramFor(const RunOptions& options) {
     ::dup2(out, 1);
     ::close(out);
   }
-  if (!options.directory.empty() && !ChangeDirectory(options.directory)) _exit(126);
+  if (!options.directory.empty() && !EnterDirectory(options, launch)) _exit(126);
   if (options.file_size_limit) {
     const rlimit limit{static_cast<rlim_t>(*options.file_size_limit),
                        static_cast<rlim_t>(*options.file_size_limit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (options.unprivileged && ::geteuid() == 0) {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
-        ::setuid(nobody->pw_uid) != 0) {
-      _exit(125);
-    }
+  if (launch.drop && (!launch.known || ::setgroups(0, nullptr) != 0 || ::setgid(launch.gid) != 0 ||
+                      ::setuid(launch.uid) != 0)) {
+    _exit(125);
   }
-  std::vector<std::string> argv = options.command;
-  if (argv.empty()) {
-    argv = options.wrapper;
-    argv.push_back(program);
-    for (const std::string& a : options.args) argv.push_back(a);
-  }
-  std::vector<std::string> env = Environment(options);
   ::signal(SIGPIPE, SIG_DFL);
-  ::execvpe(argv[0].c_str(), Pointers(argv).data(), Pointers(env).data());
+  ::execvpe(launch.argv_pointers[0], launch.argv_pointers.data(), launch.env_pointers.data());
   _exit(127);
 }
 
 // The program in a group of its own in the foreground, this process its parent, which waits
 // for its end and ends as it did.
-[[noreturn]] void RunInOwnGroup(const RunOptions& options, const std::string& program) {
+[[noreturn]] void RunInOwnGroup(const RunOptions& options, const Launch& launch) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::setpgid(0, 0);
@@ -120,7 +160,7 @@ std::string ProgramFor(const RunOptions& options) {
     ::sigprocmask(SIG_BLOCK, &ttou, &before);
     if (::tcsetpgrp(0, ::getpid()) != 0) _exit(126);
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
-    ExecProgram(options, program);
+    ExecProgram(options, launch);
   }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -239,7 +279,7 @@ void PtyTerminal::Show(std::string_view bytes) {
 void PtyTerminal::Start(const RunOptions& options) {
   answer_ = options.answer_cursor_reports;
   answer_delay_ = options.answer_delay;
-  const std::string program = ProgramFor(options);
+  const Launch launch(options, ProgramFor(options));
   // ptsname_r: terminals may be started from several threads at once.
   char slave_name[128] = {};
   if (::ptsname_r(master_, slave_name, sizeof slave_name) != 0) {
@@ -258,8 +298,8 @@ void PtyTerminal::Start(const RunOptions& options) {
     ::dup2(slave, 2);
     if (slave > 2) ::close(slave);
     if (options.nonblocking_terminal) ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
-    if (options.own_group) RunInOwnGroup(options, program);
-    ExecProgram(options, program);
+    if (options.own_group) RunInOwnGroup(options, launch);
+    ExecProgram(options, launch);
   }
 }
 
@@ -524,9 +564,10 @@ Captured RunWithoutTerminal(const RunOptions& options, const std::string& input)
     scratch.Write("input", input);
     o.stdin_file = scratch.File("input");
   }
-  const std::string program = ProgramFor(o);
+  const Launch launch(o, ProgramFor(o));
+  // Closed on exec: a program started meanwhile from another thread must not hold it open.
   int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = ::fork();
   if (child == 0) {
     ::setsid();  // no controlling terminal: /dev/tty cannot be opened
@@ -534,7 +575,7 @@ Captured RunWithoutTerminal(const RunOptions& options, const std::string& input)
     if (!o.stdout_file) ::dup2(pipe_fds[1], 1);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 2);
-    ExecProgram(o, program);
+    ExecProgram(o, launch);
   }
   ::close(pipe_fds[1]);
   Captured captured;
