@@ -83,6 +83,23 @@ void GiveBack() {
   errno = saved_errno;
 }
 
+// The terminal as the program had it before a stop that did not come (raw mode, the scroll
+// region, auto-wrap off), when the program is in its foreground.
+void TakeAgain() {
+  const int saved_errno = errno;
+  if (InForeground(TerminalFd())) {
+    if (g_signal.restore_modes && g_signal.raw) {
+      Insist([] { return SetModes(g_signal.key_fd, g_signal.raw_modes); });
+    }
+    const int a = g_signal.active;
+    const auto length = static_cast<std::size_t>(g_signal.take_again_length[a]);
+    if (length > 0 && g_signal.screen_fd >= 0) {
+      WriteAll(g_signal.screen_fd, g_signal.take_again[a], length);
+    }
+  }
+  errno = saved_errno;
+}
+
 void OnEndSignal(int signal_number) {
   GiveBack();
   ::signal(signal_number, SIG_DFL);
@@ -213,21 +230,6 @@ void TakeStop() {
     if (!continued || !g_signal.continue_counted) TakeAgain();
   }
   ::sigprocmask(SIG_SETMASK, &before, nullptr);  // a continue counts now
-}
-
-void TakeAgain() {
-  const int saved_errno = errno;
-  if (InForeground(TerminalFd())) {
-    if (g_signal.restore_modes && g_signal.raw) {
-      Insist([] { return SetModes(g_signal.key_fd, g_signal.raw_modes); });
-    }
-    const int a = g_signal.active;
-    const auto length = static_cast<std::size_t>(g_signal.take_again_length[a]);
-    if (length > 0 && g_signal.screen_fd >= 0) {
-      WriteAll(g_signal.screen_fd, g_signal.take_again[a], length);
-    }
-  }
-  errno = saved_errno;
 }
 
 const std::vector<int>& EndingSignals() {

@@ -40,13 +40,10 @@ int Continues();
 void HoldStops(bool hold);
 /// A handle that is ready to read while a stop waits, or -1.
 int WaitingStops();
-/// Carries out a stop that waits: the terminal is given back, the program stops, and once it
-/// goes on the terminal is the program's again (TakeAgain, by the caller after a continue).
-/// A stop that cannot stop (the process group is orphaned) is dropped and the terminal kept.
+/// Carries out a stop that waits: the terminal is given back and the program stops; once it
+/// goes on, a continue is counted and the caller takes the terminal again. A stop that cannot
+/// stop (the process group is orphaned) is dropped and the terminal kept.
 void TakeStop();
-/// Takes the terminal again as the program had it (raw mode, scroll region, auto-wrap off),
-/// when the program is in its foreground.
-void TakeAgain();
 
 /// Holds the signals that end or stop the program until the object is gone; they act then.
 class HeldSignals {

@@ -157,12 +157,15 @@ void PosixTerminal::UpdateHold() {
   HoldStops(raw_ || owned_);
 }
 
-// After a continue the modes are raw again if they were, before anything is drawn or read.
+// After a continue the terminal is as the program had it again (raw mode, the scroll region,
+// auto-wrap off) before anything is drawn or read; in the background it waits for "fg".
 void PosixTerminal::Resume() {
   const int continues = platform::Continues();
-  if (continues == retaken_continues_) return;
+  if (continues == retaken_continues_ || !Foreground()) return;
   retaken_continues_ = continues;
-  TakeAgain();
+  if (raw_) Insist([&] { return SetModes(key_fd_, raw_modes_); });
+  const std::string again = TakeAgainSequence();
+  if (!again.empty()) WriteAll(screen_fd_, again.data(), again.size());
 }
 
 void PosixTerminal::UpdateSize() const {
@@ -218,13 +221,16 @@ std::string PosixTerminal::GiveBack() const {
   return KeepingCursor("\x1b[r") + "\x1b[?7h\x1b[?25h";
 }
 
+// After a stop the terminal is taken again where the shell left its cursor; the console
+// then starts its line afresh.
+std::string PosixTerminal::TakeAgainSequence() const {
+  return owned_ ? std::string(kSaveCursor) + ScrollRegion(height_) + std::string(kRestoreCursor) +
+                      "\x1b[?7l"
+                : "";
+}
+
 void PosixTerminal::UpdateSignalState() {
-  // After a stop the terminal is taken again where the shell left its cursor; the console
-  // then starts its line afresh.
-  const std::string again = owned_ ? std::string(kSaveCursor) + ScrollRegion(height_) +
-                                         std::string(kRestoreCursor) + "\x1b[?7l"
-                                   : "";
-  SetHandlerSequences(GiveBack(), again);
+  SetHandlerSequences(GiveBack(), TakeAgainSequence());
 }
 
 void PosixTerminal::Own() {
@@ -360,10 +366,11 @@ void PosixTerminal::Bell() {
 
 void PosixTerminal::Flush() {
   Resume();
+  // A signal from here on gives back what the terminal is about to be.
+  UpdateSignalState();
   // In the background the terminal is another program's: nothing is sent.
   if (!out_.empty() && Foreground()) WriteAll(screen_fd_, out_.data(), out_.size());
   out_.clear();
-  UpdateSignalState();
 }
 
 void PosixTerminal::HandOver() {

@@ -66,6 +66,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   std::optional<Key> TakeKey(bool no_more);
   std::string KeepingCursor(const std::string& sequence) const;
   std::string GiveBack() const;
+  std::string TakeAgainSequence() const;
   void UpdateSignalState();
   bool WaitForegroundOf(int fd);
   void UpdateHold();
