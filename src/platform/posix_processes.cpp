@@ -72,8 +72,8 @@ StartError PosixProcesses::Run(const std::string& interpreter, std::string_view 
   ::sigprocmask(SIG_BLOCK, &all, &previous);
   Start start{interpreter.c_str(), argv.data(), &previous, 0};
   // The launcher stops until the child has run the interpreter or failed to.
-  const pid_t child = ::clone(ExecInterpreter, std::end(g_child_stack),
-                              CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  const pid_t child =
+      ::clone(ExecInterpreter, std::end(g_child_stack), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
   const int clone_error = errno;
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (child < 0) return ErrorOf(clone_error);
