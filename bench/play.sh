@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Random play and list play with the player `true`, against floors that only
-# run the same commands, and random play against the shell pipeline a user
-# would otherwise write.
+# run the same commands, and against what a user would otherwise write: a shell
+# pipeline for random play, a shell loop for list play.
 source "$(dirname "$0")/common.sh"
-floor floor_play floor_play.c
+build floor_play
 cd "$work"
 unset COMSPEC
 # A configuration of the player `true` and 20 entries, and the same list as text.
@@ -12,16 +12,13 @@ unset COMSPEC
   for k in $(seq 1 20); do printf '%-30s' "E$k.VOC"; done
 } > SOLFARA.CFG
 seq 1 20 | sed 's/.*/E&.VOC/' > list.txt
-runs=${RUNS:-300}
+random=(--warmup 30 --runs "${RUNS:-300}" -n "solfara -R" "$solfara -R")
+list=(--warmup 10 --runs "$((${RUNS:-300} / 5))" -n "solfara -L" "$solfara -L")
 
-hyperfine -N --warmup 30 --runs "$runs" --export-csv random.csv \
-  "$solfara -R" "$work/floor_play" >/dev/null 2>&1
-echo "random play against its floor:    $(ratio random.csv)"
-
-hyperfine -N --warmup 10 --runs "$((runs / 5))" --export-csv list.csv \
-  "$solfara -L" "$work/floor_play 20" >/dev/null 2>&1
-echo "list play against its floor:      $(ratio list.csv)"
-
-hyperfine -N --warmup 30 --runs "$runs" --export-csv pipeline.csv \
-  "$solfara -R" "/bin/sh -c 'true \"\$(shuf -n 1 list.txt)\"'" >/dev/null 2>&1
-echo "random play against a pipeline:   $(ratio pipeline.csv)"
+echo "random play against its floor:  $(rounds random "${random[@]}" -n floor "$programs/floor_play")"
+echo "list play against its floor:    $(rounds list "${list[@]}" -n floor "$programs/floor_play 20")"
+echo "random play against a pipeline: $(rounds pipeline "${random[@]}" \
+  -n "sh -c 'true \"\$(shuf -n 1 list)\"'" "/bin/sh -c 'true \"\$(shuf -n 1 list.txt)\"'")"
+echo "list play against a shell loop: $(rounds loop "${list[@]}" \
+  -n "while read f; do sh -c \"true \$f\"; done < list" \
+  "/bin/sh -c 'while read f; do sh -c \"true \$f\"; done < list.txt'")"
