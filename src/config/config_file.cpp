@@ -10,6 +10,7 @@ namespace solfara::config {
 using platform::AccessMode;
 using platform::FileError;
 using platform::FileStatus;
+using platform::FileStep;
 
 std::optional<AccessMode> NextOpenMode(AccessMode tried, const FileStatus& refusal) {
   if (refusal.error != FileError::kAccessDenied && refusal.error != FileError::kSharingViolation) {
@@ -26,24 +27,25 @@ std::optional<AccessMode> NextOpenMode(AccessMode tried, const FileStatus& refus
   return std::nullopt;
 }
 
-FailureCode FileFailure(FileAct act, const FileStatus& status) {
+FailureCode FileFailure(FileStep step, const FileStatus& status) {
+  const bool record = step != FileStep::kOpen && step != FileStep::kCreate;
   switch (status.error) {
     case FileError::kCritical:
       return console::CriticalFailureCode(status.critical);
     case FileError::kSharingViolation:
-      return act == FileAct::kCreate ? FailureCode::kPathFileAccessError
-                                     : FailureCode::kPermissionDenied;
+      return step == FileStep::kCreate ? FailureCode::kPathFileAccessError
+                                       : FailureCode::kPermissionDenied;
     case FileError::kNoRoom:
-      return act == FileAct::kCreate ? FailureCode::kTooManyFiles
-                                     : FailureCode::kPathFileAccessError;
+      return step == FileStep::kCreate ? FailureCode::kTooManyFiles
+                                       : FailureCode::kPathFileAccessError;
     case FileError::kPathNotFound:
-      return act == FileAct::kRecord ? FailureCode::kPathFileAccessError
-                                     : FailureCode::kPathNotFound;
+      return record ? FailureCode::kPathFileAccessError : FailureCode::kPathNotFound;
     case FileError::kFileNotFound:
       // Missing again right after it was created.
-      return act == FileAct::kOpen ? FailureCode::kFileNotFound : FailureCode::kPathFileAccessError;
+      return step == FileStep::kOpen ? FailureCode::kFileNotFound
+                                     : FailureCode::kPathFileAccessError;
     case FileError::kDiskFull:
-      return act == FileAct::kRecord ? FailureCode::kDiskFull : FailureCode::kPathFileAccessError;
+      return record ? FailureCode::kDiskFull : FailureCode::kPathFileAccessError;
     default:
       return FailureCode::kPathFileAccessError;
   }
@@ -63,13 +65,13 @@ void ConfigFile::OpenConfigFile(console::Site site) {
   platform::OpenResult result = files_.Open(name, mode);
   if (result.status.error == FileError::kFileNotFound) {
     const FileStatus created = files_.Create(name);
-    if (!created.ok()) failures_.ReportFailure(FileFailure(FileAct::kCreate, created), site);
+    if (!created.ok()) failures_.ReportFailure(FileFailure(FileStep::kCreate, created), site);
     result = files_.Open(name, mode);
   }
   // Access refused: a read-only file still opens for reading, and fails at its first write.
   while (!result.status.ok()) {
     const std::optional<AccessMode> next = NextOpenMode(mode, result.status);
-    if (!next) failures_.ReportFailure(FileFailure(FileAct::kOpen, result.status), site);
+    if (!next) failures_.ReportFailure(FileFailure(FileStep::kOpen, result.status), site);
     mode = *next;
     result = files_.Open(name, mode);
   }
@@ -115,7 +117,7 @@ void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text, c
       files_.WriteAt(handle_, offset, std::string_view(buffer_, RECORD_LENGTH));
   if (result.status.error == FileError::kDiskFull) DiskFull(site);
   if (!result.status.ok())
-    failures_.ReportFailure(FileFailure(FileAct::kRecord, result.status), site);
+    failures_.ReportFailure(FileFailure(FileStep::kWrite, result.status), site);
   if (result.count < RECORD_LENGTH) DiskFull(site);
 }
 
@@ -123,7 +125,7 @@ Bytes ConfigFile::ReadConfigRecord(std::int32_t record, console::Site site) {
   const std::uint32_t offset = Offset(record, site);
   const platform::TransferResult result = files_.ReadAt(handle_, offset, buffer_, RECORD_LENGTH);
   if (!result.status.ok())
-    failures_.ReportFailure(FileFailure(FileAct::kRecord, result.status), site);
+    failures_.ReportFailure(FileFailure(FileStep::kRead, result.status), site);
   // Past the end of the file the record is NULs, which are not blanks.
   std::memset(buffer_ + result.count, 0, RECORD_LENGTH - result.count);
   std::size_t length = RECORD_LENGTH;
@@ -136,7 +138,7 @@ void ConfigFile::CloseConfigFile(console::Site site) {
   open_ = false;
   // Making the file durable may find the medium full: that is the failure of a write.
   const FileStatus status = files_.Close(handle_);
-  if (!status.ok()) failures_.ReportFailure(FileFailure(FileAct::kRecord, status), site);
+  if (!status.ok()) failures_.ReportFailure(FileFailure(FileStep::kClose, status), site);
 }
 
 void ConfigFile::CloseAtEnd() {

@@ -16,32 +16,33 @@ namespace solfara::config {
 using console::FailureCode;
 using platform::Bytes;
 
+/// The length of every record.
 inline constexpr std::size_t RECORD_LENGTH = 30;
+/// The sound-file entries, records 2 to 21.
 inline constexpr int ENTRY_COUNT = 20;
+/// The file's name, relative to the current directory.
 inline constexpr std::string_view kConfigFileName = "SOLFARA.CFG";
 
 /// After an open refused in one access mode, the mode to try next, if any: access refused
 /// for reading and writing falls back to writing only, then to reading only.
 std::optional<platform::AccessMode> NextOpenMode(platform::AccessMode tried,
                                                  const platform::FileStatus& refusal);
-// The file steps whose refusals become failures.
-enum class FileAct : std::uint8_t {
-  kCreate,
-  kOpen,
-  kRecord
-};  // kRecord: reading, writing, closing
-
 /// The failure for what the platform said of a step: opening after its last try, creating
-/// the missing file, or a record step or the close.
-FailureCode FileFailure(FileAct act, const platform::FileStatus& status);
+/// the missing file, or a record step (reading, writing, making durable, closing).
+FailureCode FileFailure(platform::FileStep step, const platform::FileStatus& status);
 
 class ConfigFile final : public console::OpenFiles {
  public:
+  /// Uses the files; every refusal is reported to failures with the caller's site.
   ConfigFile(platform::Files& files, console::Failures& failures);
 
+  /// Opens SOLFARA.CFG in the current directory, creating it empty when it is missing.
   void OpenConfigFile(console::Site site);
+  /// Writes the text as record number record (from 1), cut or padded with blanks to 30.
   void WriteConfigRecord(std::int32_t record, std::string_view text, console::Site site);
+  /// Reads record number record without its trailing blanks; past the end: 30 NULs.
   Bytes ReadConfigRecord(std::int32_t record, console::Site site);
+  /// Closes the file if it is open; written records are made durable first.
   void CloseConfigFile(console::Site site);
   /// Closes the file at the program's end; a refusal there is not reported.
   void CloseAtEnd() override;

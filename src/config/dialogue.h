@@ -1,11 +1,11 @@
+// The configuration dialogue.
 #pragma once
 
-#include "config/config_file.h"
-#include "console/console.h"
+#include "config/session.h"
 
 namespace solfara::config {
 
 /// "-C": asks for the player command and up to 20 sound files, then writes all 21 records.
-void RunConfigurationDialogue(console::Console& console, ConfigFile& file);
+void RunConfigurationDialogue(Session& session);
 
 }  // namespace solfara::config

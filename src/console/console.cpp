@@ -5,6 +5,7 @@
 
 #include "console/control_keys.h"
 #include "console/number_text.h"
+#include "console/take_item.h"
 
 namespace solfara::console {
 
@@ -50,7 +51,7 @@ bool Console::SyncSize() {
   return true;
 }
 
-void Console::Settle() {
+void Console::Settle(Site site) {
   SyncSize();
   if (!retake_) return;
   retake_ = false;
@@ -59,7 +60,7 @@ void Console::Settle() {
   // something is drawn. Left below the window, a line end comes first.
   const CellPosition p = machine_.screen.ReadCursor();
   if (!output_redirected_) position_ = p;
-  if (p.row == height_) LineEnd();
+  if (p.row == height_) LineEnd(site);
 }
 
 // The position is asked of the terminal only when something is about to depend on it.
@@ -122,82 +123,78 @@ void Console::Flush() {
   machine_.screen.Flush();
 }
 
-void Console::WriteRedirected(std::string_view bytes) {
+void Console::WriteRedirected(std::string_view bytes, Site site) {
   if (bytes.empty()) return;  // an empty prompt or answer: nothing to write
   const platform::FileStatus status = machine_.handles.WriteOutput(bytes);
   // A device error on redirected output is the failure of the operation under way.
   if (status.error == platform::FileError::kCritical) {
-    failures_.ReportFailure(CriticalFailureCode(status.critical), site_);
+    failures_.ReportFailure(CriticalFailureCode(status.critical), site);
   }
 }
 
-void Console::LineEnd() {
+void Console::LineEnd(Site site) {
   if (Plain()) {
-    WriteRedirected(kLineEnd);
+    WriteRedirected(kLineEnd, site);
     output_column_ = 1;
   } else {
     ScreenLineEnd();
   }
 }
 
-void Console::WritePlain(std::string_view text) {
+void Console::WritePlain(std::string_view text, Site site) {
   if (Plain()) {
-    WriteRedirected(text);
+    WriteRedirected(text, site);
     output_column_ += static_cast<int>(text.size());
   } else {
     ScreenWrite(text);
   }
 }
 
-void Console::PrintItem(std::string_view item) {
+void Console::PrintItem(std::string_view item, Site site) {
   const auto n = static_cast<int>(item.size());
   const int c = Plain() ? output_column_ : Position().column;
   const int room = width_ - (c - 1);
-  if (c != 1 && (room < 0 || n > room || item.size() >= kNoFitLength)) LineEnd();
-  WritePlain(item);
+  if (c != 1 && (room < 0 || n > room || item.size() >= kNoFitLength)) LineEnd(site);
+  WritePlain(item, site);
 }
 
 void Console::PrintText(std::string_view text, Site site) {
-  site_ = site;
-  Settle();
-  PrintItem(text);
+  Settle(site);
+  PrintItem(text, site);
   Flush();
 }
 
 void Console::PrintLine(std::string_view text, Site site) {
-  site_ = site;
-  Settle();
-  if (!text.empty()) PrintItem(text);
-  LineEnd();
+  Settle(site);
+  if (!text.empty()) PrintItem(text, site);
+  LineEnd(site);
   Flush();
 }
 
 void Console::PrintNumber(float value, Site site) {
-  site_ = site;
-  Settle();
-  PrintItem(NumberText(value));
+  Settle(site);
+  PrintItem(NumberText(value), site);
   Flush();
 }
 
 void Console::NewLine(Site site) {
-  site_ = site;
-  Settle();
-  LineEnd();
+  Settle(site);
+  LineEnd(site);
   Flush();
 }
 
 void Console::Beep(Site site) {
-  site_ = site;
   if (Plain()) {
-    WriteRedirected("\a");
+    WriteRedirected("\a", site);
   } else {
     machine_.screen.Bell();
     machine_.screen.Flush();
   }
 }
 
-void Console::DrawKeyLine() {
+void Console::ShowLastRow() {
   machine_.screen.BlankRow(height_);
+  if (!key_line_shown_) return;
   std::string text;
   for (int key = 1; key <= width_ / 8; ++key) {
     std::string field = std::to_string(key);
@@ -209,13 +206,9 @@ void Console::DrawKeyLine() {
 
 void Console::ClearScreen() {
   ClaimTerminal();
-  Settle();
+  Settle(Site{});  // nothing is written to standard output here
   for (int row = 1; row < height_; ++row) machine_.screen.BlankRow(row);
-  if (key_line_shown_) {
-    DrawKeyLine();
-  } else {
-    machine_.screen.BlankRow(height_);
-  }
+  ShowLastRow();
   position_ = CellPosition{1, 1};
   Flush();
 }
@@ -223,11 +216,7 @@ void Console::ClearScreen() {
 void Console::ToggleKeyLine() {
   SyncSize();
   key_line_shown_ = !key_line_shown_;
-  if (key_line_shown_) {
-    DrawKeyLine();
-  } else {
-    machine_.screen.BlankRow(height_);
-  }
+  ShowLastRow();
   Flush();
 }
 
@@ -246,7 +235,7 @@ void Console::RetakeCursor() {
 }
 
 void Console::DirectOutput(std::string_view text) {
-  Settle();
+  Settle(Site{});  // the report's own write never fails
   if (Plain()) {
     (void)machine_.handles.WriteOutput(text);  // a report cannot fail
     return;
@@ -296,20 +285,10 @@ Key Console::NextKey(Source& source) {
   return KeyForCode(*byte);
 }
 
-// Where drawing from character index starts (wrapped: in the pending wrap of the row above),
-// or, for the cursor, the cell of that character: only the end of the line may stand in the
-// pending wrap.
-CellPosition Console::PlaceOf(std::size_t index, bool wrapped) const {
-  const int offset = line_column_ - 1 + static_cast<int>(index);
-  if (wrapped && offset > 0 && offset % width_ == 0) {
-    return {line_row_ + offset / width_ - 1, width_ + 1};
-  }
-  return {line_row_ + offset / width_, offset % width_ + 1};
-}
-
+// Only the end of the line may stand in the pending wrap.
 void Console::MoveTo(const EditState& s, std::size_t index) {
   if (!EchoOnScreen()) return;
-  position_ = PlaceOf(index, index == s.line.size());
+  position_ = CellOf(line_, index, index == s.line.size());
 }
 
 // After a resize mid-line the line is drawn again from where the terminal put the cursor,
@@ -323,23 +302,19 @@ void Console::Reanchor(const EditState& s) {
     at.row = height_ - 1;
   }
   position_ = at;
-  line_column_ = std::min(line_column_, width_);
-  // The rows of the line above the edit position; the end of the line may stand in the
-  // pending wrap of the row before.
-  const int offset = line_column_ - 1 + static_cast<int>(s.position);
-  const bool pending = s.position == s.line.size() && offset > 0 && offset % width_ == 0;
-  line_row_ = at.row - offset / width_ + (pending ? 1 : 0);
+  line_ = Reanchored(line_, width_, at, s.position, s.position == s.line.size());
   Redraw(s, 0, s.line.size());
 }
 
 void Console::Redraw(const EditState& s, std::size_t from, std::size_t old_length) {
   if (!EchoOnScreen()) return;
   const int before = scrolls_;
-  position_ = PlaceOf(from, true);
+  // Drawing from an index just past a full row starts in that row's pending wrap.
+  position_ = CellOf(line_, from, true);
   std::string text = s.line.substr(from);
   if (old_length > s.line.size()) text.append(old_length - s.line.size(), ' ');
   ScreenWrite(text);
-  line_row_ -= scrolls_ - before;
+  line_ = Scrolled(line_, scrolls_ - before);
 }
 
 // Characters that arrived together with the first: the keys already typed ahead, or a run
@@ -365,19 +340,17 @@ std::string Console::Group(Source& source, std::uint8_t first) {
   return group;
 }
 
-void Console::Show(const EditState& s, const EditResult& result) {
-  if (result.refused) Beep(site_);
+void Console::Show(const EditState& s, const EditResult& result, Site site) {
+  if (result.refused) Beep(site);
   if (result.changed) Redraw(s, result.first_changed, result.old_length);
 }
 
-Bytes Console::EditLine() {
+Bytes Console::EditLine(Site site) {
   EditState s;
   if (EchoOnScreen()) {
     const CellPosition start = Position();
-    line_row_ = start.row;
-    line_column_ = start.column;
+    line_ = LinePlace{start.row, start.column, width_};
   }
-  OpenKeyboard();
   Source source;
   for (;;) {
     const Key key = NextKey(source);
@@ -385,7 +358,7 @@ Bytes Console::EditLine() {
     if (source.ended && !source.pending) {
       MoveTo(s, s.line.size());
       Flush();
-      failures_.ReportFailure(FailureCode::kInputPastEndOfFile, site_);
+      failures_.ReportFailure(FailureCode::kInputPastEndOfFile, site);
     }
     if (key.code == KeyCode::kBreak) {
       MoveTo(s, s.line.size());
@@ -397,7 +370,7 @@ Bytes Console::EditLine() {
       MoveTo(s, s.position);
       KeepInWindow();
       if (output_redirected_) {
-        WriteRedirected(s.line);
+        WriteRedirected(s.line, site);
         output_column_ += static_cast<int>(s.line.size());
       }
       Flush();
@@ -406,59 +379,60 @@ Bytes Console::EditLine() {
     if (key.code == KeyCode::kToggleKeyLine) {
       ToggleKeyLine();
     } else if (key.code == KeyCode::kCharacter) {
-      Show(s, EnterCharacters(s, Group(source, key.character)));
+      Show(s, EnterCharacters(s, Group(source, key.character)), site);
     } else {
-      Show(s, ApplyKey(s, key));
+      Show(s, ApplyKey(s, key), site);
     }
     MoveTo(s, s.position);
     Flush();
   }
 }
 
-void Console::OpenKeyboard() {
-  // Raw from before the prompt is shown until the terminal is next needed in its normal
-  // mode, so that keys typed ahead are neither echoed by the terminal nor changed by it.
+// The question's prologue: the terminal claimed, and raw from before the prompt is shown
+// until the terminal is next needed in its normal mode, so that keys typed ahead are
+// neither echoed by the terminal nor changed by it.
+void Console::BeginQuestion(Site site) {
+  ClaimTerminal();
+  Settle(site);
   if (!input_redirected_) machine_.keyboard.Open();
 }
 
+// The answer's line end; with only standard output redirected, the screen's too.
+void Console::EndAnswer(Site site) {
+  LineEnd(site);
+  if (output_redirected_ && !input_redirected_) ScreenLineEnd();
+}
+
 Bytes Console::ReadItem(std::string_view prompt, Site site) {
-  site_ = site;
-  ClaimTerminal();
-  Settle();
-  OpenKeyboard();
+  BeginQuestion(site);
   for (;;) {
-    WritePlain(prompt);
-    WritePlain("? ");
+    WritePlain(prompt, site);
+    WritePlain("? ", site);
     Flush();
-    const Bytes line = EditLine();
-    LineEnd();
-    if (output_redirected_ && !input_redirected_) ScreenLineEnd();
+    const Bytes line = EditLine(site);
+    EndAnswer(site);
     if (const std::optional<std::string_view> item = TakeItem(line)) {
       if (std::optional<Bytes> text = machine_.host.MakeText(*item)) {
         Flush();
         return *std::move(text);
       }
       // No room for the item's text: its failure is written, and the question asked again.
-      LineEnd();
-      WritePlain(FailureMessage(FailureCode::kOutOfStringSpace));
+      LineEnd(site);
+      WritePlain(FailureMessage(FailureCode::kOutOfStringSpace), site);
     }
-    LineEnd();
-    WritePlain(kRedo);
-    LineEnd();
+    LineEnd(site);
+    WritePlain(kRedo, site);
+    LineEnd(site);
     Flush();
   }
 }
 
 Bytes Console::ReadLine(std::string_view prompt, Site site) {
-  site_ = site;
-  ClaimTerminal();
-  Settle();
-  OpenKeyboard();
-  WritePlain(prompt);
+  BeginQuestion(site);
+  WritePlain(prompt, site);
   Flush();
-  Bytes line = EditLine();
-  LineEnd();
-  if (output_redirected_ && !input_redirected_) ScreenLineEnd();
+  Bytes line = EditLine(site);
+  EndAnswer(site);
   Flush();
   return line;
 }

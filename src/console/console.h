@@ -9,6 +9,7 @@
 
 #include "console/failures.h"
 #include "console/line_editor.h"
+#include "console/line_place.h"
 #include "console/site.h"
 #include "platform/platform.h"
 
@@ -23,13 +24,20 @@ class Console {
   /// steps are reported to failures, each with the site its caller gives.
   Console(platform::Machine& machine, Failures& failures);
 
-  // ---- Output with position tracking (console_output.cpp) ----
+  // ---- Output ----
+  /// Prints the text as an item at the console position, no line end.
   void PrintText(std::string_view text, Site site);
+  /// Prints the text as an item, then one line end.
   void PrintLine(std::string_view text, Site site);
+  /// Prints the value's number text as an item, no line end.
   void PrintNumber(float value, Site site);
+  /// One line end.
   void NewLine(Site site);
+  /// The bell; the position does not move.
   void Beep(Site site);
+  /// Blanks the screen (the key line redrawn if shown); the position becomes row 1, column 1.
   void ClearScreen();
+  /// Shows the function-key line on the last row, or hides it by blanking that row.
   void ToggleKeyLine();
   /// Gives the screen and the keyboard to a command: cursor at the console position.
   void HandOverCursor();
@@ -37,14 +45,11 @@ class Console {
   void RetakeCursor();
   /// Raw characters through the direct console output: CR and LF move, BEL rings. Never fails.
   void DirectOutput(std::string_view text);
-
-  bool InputRedirected() const { return input_redirected_; }
-  bool OutputRedirected() const { return output_redirected_; }
   /// Both standard handles are the console, and the terminal is the program's now.
   bool Interactive() const;
 
-  // ---- Line input (console_input.cpp) ----
-  /// Prompt, "? ", a typed line, one item taken out of it.
+  // ---- Line input ----
+  /// Prompt, "? ", a typed line, one item taken out of it; asked again until one is there.
   Bytes ReadItem(std::string_view prompt, Site site);
   /// Prompt as it is, a typed line taken whole.
   Bytes ReadLine(std::string_view prompt, Site site);
@@ -55,33 +60,33 @@ class Console {
   // Output.
   // Plain bytes to standard output: it is redirected, or the terminal is another program's.
   bool Plain() const;
-  void ClaimTerminal();  // waits for the foreground when the terminal is needed
-  bool SyncSize();       // takes a new window size; whether it changed
-  void Settle();         // before an operation draws: the size, and the position after a command
+  void ClaimTerminal();    // waits for the foreground when the terminal is needed
+  bool SyncSize();         // takes a new window size; whether it changed
+  void Settle(Site site);  // before an operation draws: the size, and the position after a command
   CellPosition& Position();
   void ScreenNextRow();  // the column stays
   void ScreenLineEnd();
   void ScreenWrite(std::string_view text);
   void KeepInWindow();
   void ShowCursor();
-  void DrawKeyLine();
+  void ShowLastRow();  // the key line, or a blank row
   void Flush();
-  void LineEnd();
-  void PrintItem(std::string_view item);
-  void WriteRedirected(std::string_view bytes);
-  void WritePlain(std::string_view text);  // no fit rule
+  void LineEnd(Site site);
+  void PrintItem(std::string_view item, Site site);
+  void WriteRedirected(std::string_view bytes, Site site);
+  void WritePlain(std::string_view text, Site site);  // no fit rule
 
   // Input.
-  void OpenKeyboard();
-  Bytes EditLine();
+  void BeginQuestion(Site site);
+  void EndAnswer(Site site);
+  Bytes EditLine(Site site);
   platform::Key NextKey(Source& source);
   std::string Group(Source& source, std::uint8_t first);
   bool EchoOnScreen() const { return !(input_redirected_ && output_redirected_); }
-  CellPosition PlaceOf(std::size_t index, bool wrapped) const;
   void MoveTo(const EditState& s, std::size_t index);
   void Reanchor(const EditState& s);
   void Redraw(const EditState& s, std::size_t from, std::size_t old_length);
-  void Show(const EditState& s, const EditResult& result);
+  void Show(const EditState& s, const EditResult& result, Site site);
 
   platform::Machine& machine_;
   Failures& failures_;
@@ -89,15 +94,12 @@ class Console {
   bool output_redirected_;
   int width_;
   int height_;
-  Site site_;                             // of the operation under way, for a device error
   std::optional<CellPosition> position_;  // asked of the terminal when first needed
   bool retake_ = false;                   // a command has run: the position is where it left it
   int output_column_ = 1;
   bool key_line_shown_ = false;
-  // Where the line being edited starts on the screen; the row goes down as the window scrolls.
-  int line_row_ = 1;
-  int line_column_ = 1;
-  int scrolls_ = 0;
+  int scrolls_ = 0;  // times the window has scrolled, so that the edited line follows it
+  LinePlace line_;   // of the line being edited
 };
 
 }  // namespace solfara::console

@@ -32,27 +32,17 @@ std::string ReportLine(FailureCode code, Site site) {
 Ending::Ending(platform::Machine& machine, Console& console, OpenFiles& files)
     : machine_(machine), console_(console), files_(files) {}
 
-void Ending::RunStartupChecks() {
-  const auto [major, minor] = machine_.host.Version();
-  if (major < 2) End(false);  // nothing printed
-  if (major == 2 && minor < 10) ReportShort("Requires DOS 2.10 or later");
-  // Critical device errors reach ReportFailure with their own number (CriticalFailureCode).
-  if (machine_.host.ProgramMemory() != platform::MemoryState::kOk) ReportShort("Out of memory");
-  const platform::MemoryState taken = machine_.host.TakeFreeMemory();
-  if (taken == platform::MemoryState::kArenaDamaged) ReportShort("DOS memory-arena error");
-  if (taken != platform::MemoryState::kOk) ReportShort("Far heap corrupt");
-  machine_.host.BreakCheckingOff();
-  if (!machine_.host.SetUpTextStorage()) ReportFailure(FailureCode::kOutOfMemory, kSiteStartup);
+void Ending::Report(std::string_view line) {
+  if (ending_) return;
+  ending_ = true;
+  std::string report(kLineEnd);
+  report += line;
+  report += kLineEnd;
+  console_.DirectOutput(report);
 }
 
 void Ending::ReportFailure(FailureCode code, Site site) {
-  if (!ending_) {
-    ending_ = true;
-    std::string report(kLineEnd);
-    report += ReportLine(code, site);
-    report += kLineEnd;
-    console_.DirectOutput(report);
-  }
+  Report(ReportLine(code, site));
   End(true);
 }
 
@@ -66,13 +56,7 @@ void Ending::ReportBreak() {
 }
 
 void Ending::ReportShort(std::string_view message) {
-  if (!ending_) {
-    ending_ = true;
-    std::string report(kLineEnd);
-    report += message;
-    report += kLineEnd;
-    console_.DirectOutput(report);
-  }
+  Report(message);
   End(false);
 }
 

@@ -12,6 +12,7 @@
 
 namespace solfara::console {
 
+/// The module every report names.
 inline constexpr std::string_view MODULE_NAME = "SOLFARA ";
 
 /// The one line of a numbered failure: message, module and location.
@@ -19,17 +20,21 @@ std::string ReportLine(FailureCode code, Site site);
 
 class Ending final : public Failures {
  public:
+  /// Reports through the console and closes the open files at every end.
   Ending(platform::Machine& machine, Console& console, OpenFiles& files);
 
-  /// Checks the platform; ends the program when a check fails.
-  void RunStartupChecks();
-
+  /// The report line, the files closed, the key prompt on the console, the end.
   [[noreturn]] void ReportFailure(FailureCode code, Site site) override;
+  /// "*Break*", the files closed, the key prompt on the console, the end.
   [[noreturn]] void ReportBreak() override;
+  /// Reports a failure without a number as its message alone, and ends the program.
   [[noreturn]] void ReportShort(std::string_view message);
+  /// The normal end: the file closed, the terminal given back, exit code 0.
   [[noreturn]] void EndProgram();
 
  private:
+  /// Writes the report's line between line ends, unless a report is already being made.
+  void Report(std::string_view line);
   [[noreturn]] void End(bool failure);
   void KeyPrompt();
 

@@ -11,8 +11,10 @@
 
 namespace solfara::console {
 
+/// The longest line the editor keeps.
 inline constexpr std::size_t MAX_ANSWER_LENGTH = 255;
-inline constexpr std::size_t kMaxGroup = 16;  // characters that arrive together
+/// The most characters taken as having arrived together.
+inline constexpr std::size_t kMaxGroup = 16;
 
 struct EditState {
   std::string line;
@@ -43,23 +45,20 @@ EditResult EraseLine(EditState& s);
 EditResult MoveRight(EditState& s);
 /// Tab: blanks up to the next multiple of 8.
 EditResult Tab(EditState& s);
+/// Left: one back, not before 0.
 void MoveLeft(EditState& s);
+/// Home: position 0.
 void MoveHome(EditState& s);
+/// End: the end of the line.
 void MoveEnd(EditState& s);
+/// Ctrl+Left: back over non-word characters, then to the start of the word before.
 void WordLeft(EditState& s);
+/// Ctrl+Right: on over the rest of the word, then to the start of the next one.
 void WordRight(EditState& s);
 
 /// What one key does to the line: a character, or an editing key of the table, the insert
 /// flag turned off first by the keys that end insert. Keys that end the line or act beyond
 /// it (Enter, the break, Ctrl+T) are the caller's and change nothing here.
 EditResult ApplyKey(EditState& s, platform::Key key);
-
-}  // namespace solfara::console
-
-namespace solfara::console {
-
-/// Takes the one item out of a typed answer: a quoted text, or the text up to
-/// a comma less its trailing blanks. Nothing when the line goes on after it.
-std::optional<std::string_view> TakeItem(std::string_view line);
 
 }  // namespace solfara::console

@@ -1,7 +1,9 @@
 #include "launcher/launcher.h"
 
 #include "config/dialogue.h"
-#include "launcher/session.h"
+#include "config/session.h"
+#include "launcher/sites.h"
+#include "launcher/startup.h"
 #include "playback/play.h"
 
 namespace solfara::launcher {
@@ -22,26 +24,25 @@ std::string CommandTail(std::string_view raw) {
 namespace {
 
 void PrintOptionList(console::Console& console) {
-  console.PrintLine("COMMAND LINE OPTIONS - ", console::kSiteOptionList1);
-  console.PrintLine(" -C  CONFIGURE PROGRAM", console::kSiteOptionList2);
-  console.PrintLine(" -R  RANDOM PLAY (USED IN BOOTING)", console::kSiteOptionList3);
-  console.PrintLine(" -L  PLAY ALL FILES IN LIST", console::kSiteOptionList4);
+  console.PrintLine("COMMAND LINE OPTIONS - ", kSiteOptionList1);
+  console.PrintLine(" -C  CONFIGURE PROGRAM", kSiteOptionList2);
+  console.PrintLine(" -R  RANDOM PLAY (USED IN BOOTING)", kSiteOptionList3);
+  console.PrintLine(" -L  PLAY ALL FILES IN LIST", kSiteOptionList4);
 }
 
 }  // namespace
 
 void RunProgram(platform::Machine& machine) {
-  Session session(machine);
-  session.ending.RunStartupChecks();
+  config::Session session(machine);
+  RunStartupChecks(machine.host, session.ending);
 
   const std::string tail = CommandTail(machine.host.CommandTail());
-  playback::PlayContext play{machine, session.console, session.ending, session.file};
   if (tail == "-C") {
-    config::RunConfigurationDialogue(session.console, session.file);
+    config::RunConfigurationDialogue(session);
   } else if (tail == "-R") {
-    playback::RunRandomPlay(play);
+    playback::RunRandomPlay(session);
   } else if (tail == "-L") {
-    playback::RunListPlay(play);
+    playback::RunListPlay(session);
   } else {
     PrintOptionList(session.console);
   }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace solfara::platform {
 
 /// The UTF-8 text of the screen glyph for one byte; never a control code.
 std::string_view Cp437Glyph(unsigned char byte);
+
+/// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t code_point);
 
 /// The glyph for a terminal whose character set is not UTF-8: printable ASCII as itself,
 /// every other byte one placeholder, so that no byte from 80h on is ever sent.

@@ -140,6 +140,9 @@ struct CriticalError {
 
 enum class AccessMode : std::uint8_t { kReadWrite, kWriteOnly, kReadOnly };
 
+// The steps on a file, each of which can be refused.
+enum class FileStep : std::uint8_t { kOpen, kCreate, kRead, kWrite, kFlush, kClose };
+
 struct FileStatus {
   FileError error = FileError::kNone;
   CriticalError critical{};

@@ -7,8 +7,6 @@
 
 namespace solfara::platform {
 
-enum class FileStep : std::uint8_t { kOpen, kCreate, kRead, kWrite, kFlush, kClose };
-
 /// The launcher's condition for an errno met at a step.
 FileStatus StatusOfErrno(int error, FileStep step);
 

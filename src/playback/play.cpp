@@ -2,6 +2,7 @@
 
 #include "playback/random_generator.h"
 #include "playback/run_command.h"
+#include "playback/sites.h"
 
 namespace solfara::playback {
 
@@ -12,38 +13,38 @@ std::string PlayLine(std::string_view player, std::string_view entry) {
   return line;
 }
 
-void RunListPlay(PlayContext& c) {
-  c.file.CloseConfigFile(console::kSiteListClose);
-  c.file.OpenConfigFile(console::kSiteListOpen);
-  const std::string player = c.file.ReadConfigRecord(1, console::kSiteListReadPlayer);
+void RunListPlay(config::Session& s) {
+  s.file.CloseConfigFile(kSiteListClose);
+  s.file.OpenConfigFile(kSiteListOpen);
+  const std::string player = s.file.ReadConfigRecord(1, kSiteListReadPlayer);
   for (int k = 1; k <= config::ENTRY_COUNT; ++k) {
-    const std::string entry = c.file.ReadConfigRecord(k + 1, console::kSiteListReadEntry);
+    const std::string entry = s.file.ReadConfigRecord(k + 1, kSiteListReadEntry);
     if (entry.empty()) break;
-    RunCommand(c.machine, c.console, c.ending, PlayLine(player, entry), console::kSiteListRun);
+    RunCommand(s, PlayLine(player, entry), kSiteListRun);
   }
-  c.ending.EndProgram();
+  s.ending.EndProgram();
 }
 
-void RunRandomPlay(PlayContext& c) {
-  c.file.OpenConfigFile(console::kSiteRandomOpen);
-  const std::string player = c.file.ReadConfigRecord(1, console::kSiteRandomReadPlayer);
+void RunRandomPlay(config::Session& s) {
+  s.file.OpenConfigFile(kSiteRandomOpen);
+  const std::string player = s.file.ReadConfigRecord(1, kSiteRandomReadPlayer);
   RandomGenerator generator;
-  (void)generator.Seed(-TimeOfDay(c.machine.host.TimeOfDay()));
+  (void)generator.Seed(-TimeOfDay(s.machine.host.TimeOfDay()));
   std::string entry;
   for (;;) {
     const std::int32_t record = DrawRecord(generator);
-    entry = c.file.ReadConfigRecord(record, console::kSiteRandomReadEntry);
+    entry = s.file.ReadConfigRecord(record, kSiteRandomReadEntry);
     if (record == 2 && entry.empty()) {
-      c.console.Beep(console::kSiteRandomBeep);
-      c.console.PrintLine("PROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE",
-                          console::kSiteRandomMessage);
-      c.ending.EndProgram();
+      s.console.Beep(kSiteRandomBeep);
+      s.console.PrintLine("PROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE",
+                          kSiteRandomMessage);
+      s.ending.EndProgram();
     }
     if (!entry.empty()) break;
   }
-  c.file.CloseConfigFile(console::kSiteRandomClose);
-  RunCommand(c.machine, c.console, c.ending, PlayLine(player, entry), console::kSiteRandomRun);
-  c.ending.EndProgram();
+  s.file.CloseConfigFile(kSiteRandomClose);
+  RunCommand(s, PlayLine(player, entry), kSiteRandomRun);
+  s.ending.EndProgram();
 }
 
 }  // namespace solfara::playback

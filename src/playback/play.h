@@ -1,26 +1,20 @@
+// List play and random play.
 #pragma once
 
-#include "config/config_file.h"
-#include "console/console.h"
-#include "console/ending.h"
-#include "platform/platform.h"
+#include <string>
+#include <string_view>
+
+#include "config/session.h"
 
 namespace solfara::playback {
-
-struct PlayContext {
-  platform::Machine& machine;
-  console::Console& console;
-  console::Ending& ending;
-  config::ConfigFile& file;
-};
 
 /// The play line: player command, one blank, entry.
 std::string PlayLine(std::string_view player, std::string_view entry);
 
 /// "-L": every entry in order up to the first blank one; the file stays open meanwhile.
-[[noreturn]] void RunListPlay(PlayContext& context);
+[[noreturn]] void RunListPlay(config::Session& session);
 
 /// "-R": one entry drawn at random, or the bell and a message when none is configured.
-[[noreturn]] void RunRandomPlay(PlayContext& context);
+[[noreturn]] void RunRandomPlay(config::Session& session);
 
 }  // namespace solfara::playback

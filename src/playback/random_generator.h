@@ -21,7 +21,9 @@ class RandomGenerator {
   float Value() const { return static_cast<float>(state_) / static_cast<float>(kModulus); }
   /// Seeds from the IEEE 754 bytes of a negative single, then steps once.
   float Seed(float negative);
+  /// The state, 0 to 2^24 - 1.
   std::uint32_t state() const { return state_; }
+  /// Sets the state, taken modulo 2^24.
   void set_state(std::uint32_t state) { state_ = state % kModulus; }
 
  private:

@@ -13,8 +13,10 @@ std::string InterpreterPath(const std::vector<std::string>& environment,
   return fallback;
 }
 
-void RunCommand(platform::Machine& machine, console::Console& console, console::Failures& failures,
-                std::string_view command, console::Site site) {
+void RunCommand(config::Session& session, std::string_view command, console::Site site) {
+  platform::Machine& machine = session.machine;
+  console::Console& console = session.console;
+  console::Ending& failures = session.ending;
   // The interpreter's tail, "/C " and the command, holds at most 127 characters.
   if (command.size() > MAX_COMMAND_LENGTH) {
     failures.ReportFailure(FailureCode::kIllegalFunctionCall, site);

@@ -19,11 +19,6 @@ namespace {
 
 using testing::ConfigBytes;
 
-void WriteScript(const TempDir& dir, const std::string& name, const std::string& body) {
-  dir.Write(name, "#!/bin/sh\n" + body);
-  ::chmod(dir.File(name).c_str(), 0755);
-}
-
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";
 }
@@ -50,7 +45,7 @@ bool WaitForFile(const TempDir& dir, const std::string& name,
 
 // A player that notes each play in a file of its own: played.1, played.2, ...
 std::string NotingPlayer(const TempDir& dir) {
-  WriteScript(dir, "player", "sleep 0.1; touch \"" + dir.path() + "/played.$1\"\n");
+  dir.WriteScript("player", "sleep 0.1; touch \"" + dir.path() + "/played.$1\"\n");
   return dir.File("player");
 }
 
@@ -117,9 +112,9 @@ TEST(Background, TheDialogueInTheBackgroundIsStoppedUntilItIsBroughtToTheForegro
 
 TEST(Background, NohupListPlayGoesOnAfterTheTerminalHasGoneAndItsPlayersIgnoreTheHangUp) {
   TempDir dir;
-  WriteScript(dir, "player",
-              "sleep 0.5; grep '^SigIgn:' /proc/self/status > \"" + dir.path() +
-                  "/tmp.$1\"; mv \"" + dir.path() + "/tmp.$1\" \"" + dir.path() + "/ign.$1\"\n");
+  dir.WriteScript("player", "sleep 0.5; grep '^SigIgn:' /proc/self/status > \"" + dir.path() +
+                                "/tmp.$1\"; mv \"" + dir.path() + "/tmp.$1\" \"" + dir.path() +
+                                "/ign.$1\"\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1", "2", "3"}));
   PtyTerminal term(24, 80);
   StartShell(term, dir);
@@ -137,9 +132,8 @@ TEST(Background, NohupListPlayGoesOnAfterTheTerminalHasGoneAndItsPlayersIgnoreTh
 
 TEST(TypedAhead, ALineTypedWhileThePlayerRunsReachesTheShell) {
   TempDir dir;
-  WriteScript(dir, "player",
-              "touch \"" + dir.path() + "/playing\"; while [ ! -e \"" + dir.path() +
-                  "/typed\" ]; do sleep 0.05; done\n");
+  dir.WriteScript("player", "touch \"" + dir.path() + "/playing\"; while [ ! -e \"" + dir.path() +
+                                "/typed\" ]; do sleep 0.05; done\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1"}));
   PtyTerminal term(24, 80);
   StartShell(term, dir);

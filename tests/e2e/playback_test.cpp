@@ -13,19 +13,9 @@ using testing::ConfigBytes;
 
 // A shell that writes each of its arguments in brackets to a log, one run a line.
 void WriteRecordingShell(const TempDir& dir) {
-  dir.Write("record.sh",
-            "#!/bin/sh\n"
-            "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" +
-                dir.File("log") +
-                "\"\n"
-                "printf '\\n' >> \"" +
-                dir.File("log") + "\"\n");
-  ::chmod(dir.File("record.sh").c_str(), 0755);
-}
-
-void WriteScript(const TempDir& dir, const std::string& name, const std::string& body) {
-  dir.Write(name, "#!/bin/sh\n" + body);
-  ::chmod(dir.File(name).c_str(), 0755);
+  dir.WriteScript("record.sh", "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" +
+                                   dir.File("log") + "\"\nprintf '\\n' >> \"" + dir.File("log") +
+                                   "\"\n");
 }
 
 TEST(PlaybackEndToEnd, TheInterpreterGetsDashCAndThePlayLineByteForByte) {
@@ -46,7 +36,7 @@ TEST(PlaybackEndToEnd, TheInterpreterGetsDashCAndThePlayLineByteForByte) {
 
 TEST(PlaybackEndToEnd, WithoutComspecBinShRunsThePlayerAndFailuresDoNotStopTheList) {
   TempDir dir;
-  WriteScript(dir, "player", "echo \"played $1\" >> \"" + dir.File("log") + "\"\nexit 3\n");
+  dir.WriteScript("player", "echo \"played $1\" >> \"" + dir.File("log") + "\"\nexit 3\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1.VOC", "2.VOC", "3.VOC"}));
   RunOptions options = Options(dir, {"-L"});
   Captured run = RunWithoutTerminal(options);
@@ -133,7 +123,7 @@ int ReadsBeforeTheFirstRecord() {
 
 TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEndBeforeAReport) {
   TempDir dir;
-  WriteScript(dir, "player", "printf 'one\\ntwo\\nthree'\n");
+  dir.WriteScript("player", "printf 'one\\ntwo\\nthree'\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"A", "B"}));
   PtyTerminal term(10, 40);
   term.Show("\x1b[8;1H");
@@ -160,7 +150,7 @@ TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEndBe
 TEST(PlaybackEndToEnd, ListPlayThatPrintsNothingAsksNothingAndLeavesTheCursorToThePlayers) {
   for (const bool answers : {true, false}) {
     TempDir dir;
-    WriteScript(dir, "player", "printf \"$1 \"\n");
+    dir.WriteScript("player", "printf \"$1 \"\n");
     dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1", "2", "3", "4", "5"}));
     PtyTerminal term(24, 80);
     term.Show("\x1b[24;1H$ ");
@@ -180,7 +170,7 @@ TEST(PlaybackEndToEnd, ListPlayThatPrintsNothingAsksNothingAndLeavesTheCursorToT
 
 TEST(PlaybackEndToEnd, ThePlayerGetsTheTerminalInItsNormalMode) {
   TempDir dir;
-  WriteScript(dir, "player", "read line; echo \"got $line\" > \"" + dir.File("log") + "\"\n");
+  dir.WriteScript("player", "read line; echo \"got $line\" > \"" + dir.File("log") + "\"\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"A"}));
   PtyTerminal term(24, 80);
   const termios before = term.Modes();
@@ -196,14 +186,13 @@ TEST(PlaybackEndToEnd, ThePlayerGetsTheTerminalInItsNormalMode) {
 
 TEST(PlaybackEndToEnd, CtrlCWhileThePlayerRunsStopsThePlayerNotTheList) {
   TempDir dir;
-  WriteScript(dir, "player",
-              "echo \"start $1\" >> \"" + dir.File("log") +
-                  "\"\n"
-                  "[ \"$1\" = 1 ] && { echo ready > \"" +
-                  dir.File("ready") +
-                  "\"; sleep 5; }\n"
-                  "echo \"end $1\" >> \"" +
-                  dir.File("log") + "\"\n");
+  dir.WriteScript("player", "echo \"start $1\" >> \"" + dir.File("log") +
+                                "\"\n"
+                                "[ \"$1\" = 1 ] && { echo ready > \"" +
+                                dir.File("ready") +
+                                "\"; sleep 5; }\n"
+                                "echo \"end $1\" >> \"" +
+                                dir.File("log") + "\"\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1", "2"}));
   PtyTerminal term(24, 80);
   RunOptions options = Options(dir, {"-L"});

@@ -143,6 +143,8 @@ class TempDir {
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   void Write(const std::string& name, const std::string& bytes) const;
+  /// Writes an executable shell script with the body.
+  void WriteScript(const std::string& name, const std::string& body) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
 

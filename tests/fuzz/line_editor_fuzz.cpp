@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "config/sites.h"
 #include "console/console.h"
 #include "console/ending.h"
 #include "console/line_editor.h"
@@ -73,7 +74,7 @@ void EditOnTheMachine(const std::uint8_t* data, std::size_t size, bool redirecte
   try {
     for (int lines = 0; lines < 64; ++lines) {
       console.ClearScreen();
-      const std::string line = console.ReadLine("", console::kSiteDialogueEntry);
+      const std::string line = console.ReadLine("", config::kSiteDialogueEntry);
       Check(line.size() <= console::MAX_ANSWER_LENGTH);
       Check(line.find('\0') == std::string::npos);
       Check(Shown(m.screen, line.size()) == line);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/line_editor.h"
+#include "console/take_item.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);

@@ -141,12 +141,12 @@ FileStatus FakeHandles::WriteOutput(std::string_view bytes) {
 
 // ---- Files -------------------------------------------------------------------
 
-void FakeFiles::Arm(FileOp op, const std::string& path, FileStatus status,
+void FakeFiles::Arm(FileStep op, const std::string& path, FileStatus status,
                     std::optional<AccessMode> mode) {
   armed_.push_back(Armed{op, path, status, mode});
 }
 
-const FakeFiles::Armed* FakeFiles::Find(FileOp op, const std::string& path,
+const FakeFiles::Armed* FakeFiles::Find(FileStep op, const std::string& path,
                                         std::optional<AccessMode> mode) const {
   for (const Armed& a : armed_) {
     if (a.op == op && a.path == path && (!a.mode || !mode || *a.mode == *mode)) return &a;
@@ -158,7 +158,7 @@ platform::OpenResult FakeFiles::Open(std::string_view name, AccessMode mode) {
   const std::string path = PathOf(name);
   static constexpr const char* kModes[] = {"rw", "w", "r"};
   log.push_back(std::string("open ") + kModes[static_cast<int>(mode)] + " " + path);
-  if (const Armed* a = Find(FileOp::kOpen, path, mode)) return {a->status, -1};
+  if (const Armed* a = Find(FileStep::kOpen, path, mode)) return {a->status, -1};
   const auto it = files.find(path);
   if (it == files.end()) return {FileStatus{FileError::kFileNotFound, {}}, -1};
   if (it->second.directory) return {FileStatus{FileError::kOther, {}}, -1};
@@ -174,7 +174,7 @@ platform::OpenResult FakeFiles::Open(std::string_view name, AccessMode mode) {
 FileStatus FakeFiles::Create(std::string_view name) {
   const std::string path = PathOf(name);
   log.push_back("create " + path);
-  if (const Armed* a = Find(FileOp::kCreate, path, std::nullopt)) return a->status;
+  if (const Armed* a = Find(FileStep::kCreate, path, std::nullopt)) return a->status;
   if (!missing_after_create) files[path] = File{};
   return {};
 }
@@ -188,7 +188,7 @@ platform::TransferResult FakeFiles::ReadAt(platform::FileHandle handle, std::uin
                                            char* buffer, std::size_t size) {
   const OpenFile& f = open_.at(handle);
   log.push_back("read " + std::to_string(offset));
-  if (const Armed* a = Find(FileOp::kRead, f.path, std::nullopt)) return {a->status, 0};
+  if (const Armed* a = Find(FileStep::kRead, f.path, std::nullopt)) return {a->status, 0};
   if (f.mode == AccessMode::kWriteOnly) return {FileStatus{FileError::kOther, {}}, 0};
   const std::string& bytes = files.at(f.path).bytes;
   if (offset >= bytes.size()) return {{}, 0};
@@ -201,7 +201,7 @@ platform::TransferResult FakeFiles::WriteAt(platform::FileHandle handle, std::ui
                                             std::string_view bytes) {
   const OpenFile& f = open_.at(handle);
   log.push_back("write " + std::to_string(offset));
-  if (const Armed* a = Find(FileOp::kWrite, f.path, std::nullopt)) return {a->status, 0};
+  if (const Armed* a = Find(FileStep::kWrite, f.path, std::nullopt)) return {a->status, 0};
   if (f.mode == AccessMode::kReadOnly) return {FileStatus{FileError::kOther, {}}, 0};
   std::size_t n = bytes.size();
   if (room) {
@@ -223,7 +223,7 @@ FileStatus FakeFiles::Close(platform::FileHandle handle) {
   const std::string path = it->second.path;
   open_.erase(it);
   --open_handles;
-  if (const Armed* a = Find(FileOp::kClose, path, std::nullopt)) return a->status;
+  if (const Armed* a = Find(FileStep::kClose, path, std::nullopt)) return a->status;
   return {};
 }
 
@@ -259,8 +259,8 @@ int TestMachine::Run(std::string_view tail) {
   return -1;  // RunProgram never returns
 }
 
-launcher::Session& TestMachine::Session() {
-  if (!session_) session_ = std::make_unique<launcher::Session>(machine);
+config::Session& TestMachine::Session() {
+  if (!session_) session_ = std::make_unique<config::Session>(machine);
   return *session_;
 }
 

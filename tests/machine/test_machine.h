@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/session.h"
+#include "config/session.h"
+#include "failure_of.h"
 #include "platform/platform.h"
 
 namespace solfara::testing {
@@ -22,6 +23,7 @@ using platform::CriticalError;
 using platform::CriticalKind;
 using platform::FileError;
 using platform::FileStatus;
+using platform::FileStep;
 using platform::Key;
 using platform::KeyCode;
 
@@ -120,7 +122,6 @@ class FakeHandles final : public platform::StdHandles {
 };
 
 // One armed fault: the operation on the path fails with the status.
-enum class FileOp { kOpen, kCreate, kRead, kWrite, kClose };
 
 class FakeFiles final : public platform::Files {
  public:
@@ -142,7 +143,7 @@ class FakeFiles final : public platform::Files {
   FileStatus Close(platform::FileHandle handle) override;
 
   /// Arms a fault for an operation on a path; for kOpen, only in the given mode when set.
-  void Arm(FileOp op, const std::string& path, FileStatus status,
+  void Arm(FileStep op, const std::string& path, FileStatus status,
            std::optional<AccessMode> mode = std::nullopt);
   /// The medium holds only this many more bytes of writes.
   void LimitRoom(std::size_t bytes) { room = bytes; }
@@ -156,7 +157,7 @@ class FakeFiles final : public platform::Files {
 
  private:
   struct Armed {
-    FileOp op;
+    FileStep op;
     std::string path;
     FileStatus status;
     std::optional<AccessMode> mode;
@@ -165,7 +166,7 @@ class FakeFiles final : public platform::Files {
     std::string path;
     AccessMode mode;
   };
-  const Armed* Find(FileOp op, const std::string& path, std::optional<AccessMode> mode) const;
+  const Armed* Find(FileStep op, const std::string& path, std::optional<AccessMode> mode) const;
   std::string PathOf(std::string_view name) const { return *cwd + "/" + std::string(name); }
   std::vector<Armed> armed_;
   std::map<platform::FileHandle, OpenFile> open_;
@@ -219,10 +220,21 @@ class TestMachine {
   int Run(std::string_view tail);
   /// The core wired on this machine, made when first asked for, as the program makes it:
   /// set up the handles and the screen first.
-  launcher::Session& Session();
+  config::Session& Session();
   /// Both standard handles or one of them redirected.
   void RedirectInput(std::string bytes);
   void RedirectOutput();
+  /// Runs steps that may end the program: the message of the numbered failure they
+  /// reported on standard output, or "" when they return.
+  template <typename F>
+  std::string FailureOfSteps(F&& steps) {
+    try {
+      steps();
+    } catch (const MachineExit&) {
+      return FailureMessageOf(handles.output);
+    }
+    return "";
+  }
 
   FakeScreen screen;
   FakeKeyboard keyboard;
@@ -233,7 +245,7 @@ class TestMachine {
   platform::Machine machine;
 
  private:
-  std::unique_ptr<launcher::Session> session_;
+  std::unique_ptr<config::Session> session_;
 
  public:
   static constexpr const char* kConfigPath = "/work/SOLFARA.CFG";

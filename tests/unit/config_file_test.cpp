@@ -34,17 +34,11 @@ class ConfigFileTest : public ::testing::Test {
   // Runs the steps; the failure number they end with (its message in the report), or 0.
   template <typename F>
   std::string Fails(F&& steps) {
-    try {
-      steps();
-    } catch (const MachineExit&) {
-      return FailureMessageOf(m_.handles.output);
-    }
-    return "";
+    return m_.FailureOfSteps(steps);
   }
 
   TestMachine m_;
   // The session is made when first used, once the machine is set up.
-  console::Console& console() { return m_.Session().console; }
   ConfigFile& file() { return m_.Session().file; }
 };
 
@@ -129,17 +123,14 @@ TEST_F(ConfigFileTest, RecordNumbers) {
       TestMachine m;
       m.RedirectOutput();
       ConfigFile& file = m.Session().file;
-      std::string failure;
-      try {
+      const std::string failure = m.FailureOfSteps([&] {
         if (c.open) file.OpenConfigFile(kSite);
         if (writing) {
           file.WriteConfigRecord(c.record, "X", kSite);
         } else {
           (void)file.ReadConfigRecord(c.record, kSite);
         }
-      } catch (const MachineExit&) {
-        failure = FailureMessageOf(m.handles.output);
-      }
+      });
       EXPECT_EQ(failure, c.failure) << c.record << (writing ? " write" : " read");
     }
   }
@@ -206,33 +197,33 @@ FileStatus Critical(CriticalKind kind, bool disk = true, bool sharing = false) {
 }
 
 TEST(FileFailureTest, EachConditionAtEachStep) {
-  using config::FileAct;
   using console::FailureCode;
+  using platform::FileStep;
   struct Case {
-    FileAct act;
+    FileStep step;
     FileStatus status;
     FailureCode failure;
   } const kCases[] = {
-      {FileAct::kCreate, Status(FileError::kNoRoom), FailureCode::kTooManyFiles},
-      {FileAct::kCreate, Status(FileError::kPathNotFound), FailureCode::kPathNotFound},
-      {FileAct::kCreate, Status(FileError::kOther), FailureCode::kPathFileAccessError},
-      {FileAct::kCreate, Critical(CriticalKind::kWriteProtect), FailureCode::kPermissionDenied},
-      {FileAct::kOpen, Status(FileError::kPathNotFound), FailureCode::kPathNotFound},
-      {FileAct::kOpen, Status(FileError::kFileNotFound), FailureCode::kFileNotFound},
-      {FileAct::kOpen, Status(FileError::kSharingViolation), FailureCode::kPermissionDenied},
-      {FileAct::kOpen, Status(FileError::kAccessDenied), FailureCode::kPathFileAccessError},
-      {FileAct::kOpen, Status(FileError::kNoHandle), FailureCode::kPathFileAccessError},
-      {FileAct::kOpen, Critical(CriticalKind::kNotReady), FailureCode::kDiskNotReady},
-      {FileAct::kRecord, Status(FileError::kSharingViolation), FailureCode::kPermissionDenied},
-      {FileAct::kRecord, Status(FileError::kDiskFull), FailureCode::kDiskFull},
-      {FileAct::kRecord, Status(FileError::kOther), FailureCode::kPathFileAccessError},
-      {FileAct::kRecord, Critical(CriticalKind::kWriteFault), FailureCode::kDeviceFault},
-      {FileAct::kRecord, Critical(CriticalKind::kOther, false, true),
+      {FileStep::kCreate, Status(FileError::kNoRoom), FailureCode::kTooManyFiles},
+      {FileStep::kCreate, Status(FileError::kPathNotFound), FailureCode::kPathNotFound},
+      {FileStep::kCreate, Status(FileError::kOther), FailureCode::kPathFileAccessError},
+      {FileStep::kCreate, Critical(CriticalKind::kWriteProtect), FailureCode::kPermissionDenied},
+      {FileStep::kOpen, Status(FileError::kPathNotFound), FailureCode::kPathNotFound},
+      {FileStep::kOpen, Status(FileError::kFileNotFound), FailureCode::kFileNotFound},
+      {FileStep::kOpen, Status(FileError::kSharingViolation), FailureCode::kPermissionDenied},
+      {FileStep::kOpen, Status(FileError::kAccessDenied), FailureCode::kPathFileAccessError},
+      {FileStep::kOpen, Status(FileError::kNoHandle), FailureCode::kPathFileAccessError},
+      {FileStep::kOpen, Critical(CriticalKind::kNotReady), FailureCode::kDiskNotReady},
+      {FileStep::kWrite, Status(FileError::kSharingViolation), FailureCode::kPermissionDenied},
+      {FileStep::kClose, Status(FileError::kDiskFull), FailureCode::kDiskFull},
+      {FileStep::kRead, Status(FileError::kOther), FailureCode::kPathFileAccessError},
+      {FileStep::kWrite, Critical(CriticalKind::kWriteFault), FailureCode::kDeviceFault},
+      {FileStep::kFlush, Critical(CriticalKind::kOther, false, true),
        FailureCode::kPermissionDenied},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(config::FileFailure(c.act, c.status), c.failure)
-        << static_cast<int>(c.act) << " " << static_cast<int>(c.status.error);
+    EXPECT_EQ(config::FileFailure(c.step, c.status), c.failure)
+        << static_cast<int>(c.step) << " " << static_cast<int>(c.status.error);
   }
 }
 
@@ -265,60 +256,64 @@ TEST_F(ConfigFileTest, EveryFailureOfOpeningHasItsNumber) {
   const Case kCases[] = {
       {"no current directory", [](TestMachine& m) { m.files.cwd.reset(); }, "Device unavailable"},
       {"path not found",
-       [](TestMachine& m) { m.files.Arm(FileOp::kOpen, kPath, Status(FileError::kPathNotFound)); },
+       [](TestMachine& m) {
+         m.files.Arm(FileStep::kOpen, kPath, Status(FileError::kPathNotFound));
+       },
        "Path not found"},
       {"directory full",
-       [](TestMachine& m) { m.files.Arm(FileOp::kCreate, kPath, Status(FileError::kNoRoom)); },
+       [](TestMachine& m) { m.files.Arm(FileStep::kCreate, kPath, Status(FileError::kNoRoom)); },
        "Too many files"},
       {"missing again after creating", [](TestMachine& m) { m.files.missing_after_create = true; },
        "File not found"},
       {"creating refused",
-       [](TestMachine& m) { m.files.Arm(FileOp::kCreate, kPath, Status(FileError::kOther)); },
+       [](TestMachine& m) { m.files.Arm(FileStep::kCreate, kPath, Status(FileError::kOther)); },
        "Path/File access error"},
       {"sharing violation in all modes",
        [](TestMachine& m) {
          m.files.files[kPath];
-         m.files.Arm(FileOp::kOpen, kPath, Status(FileError::kSharingViolation));
+         m.files.Arm(FileStep::kOpen, kPath, Status(FileError::kSharingViolation));
        },
        "Permission denied"},
       {"access refused in all modes",
        [](TestMachine& m) {
          m.files.files[kPath];
-         m.files.Arm(FileOp::kOpen, kPath, Status(FileError::kAccessDenied));
+         m.files.Arm(FileStep::kOpen, kPath, Status(FileError::kAccessDenied));
        },
        "Path/File access error"},
       {"no free handle",
        [](TestMachine& m) {
          m.files.files[kPath];
-         m.files.Arm(FileOp::kOpen, kPath, Status(FileError::kNoHandle));
+         m.files.Arm(FileStep::kOpen, kPath, Status(FileError::kNoHandle));
        },
        "Path/File access error"},
       {"a directory of that name", [](TestMachine& m) { m.files.files[kPath].directory = true; },
        "Path/File access error"},
       {"write-protected disk on creating",
        [](TestMachine& m) {
-         m.files.Arm(FileOp::kCreate, kPath, Critical(CriticalKind::kWriteProtect));
+         m.files.Arm(FileStep::kCreate, kPath, Critical(CriticalKind::kWriteProtect));
        },
        "Permission denied"},
       {"unknown unit",
        [](TestMachine& m) {
-         m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kUnknownUnit));
+         m.files.Arm(FileStep::kOpen, kPath, Critical(CriticalKind::kUnknownUnit));
        },
        "Device unavailable"},
       {"drive not ready",
-       [](TestMachine& m) { m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kNotReady)); },
+       [](TestMachine& m) {
+         m.files.Arm(FileStep::kOpen, kPath, Critical(CriticalKind::kNotReady));
+       },
        "Disk not ready"},
       {"unknown media",
        [](TestMachine& m) {
-         m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kUnknownMedia));
+         m.files.Arm(FileStep::kOpen, kPath, Critical(CriticalKind::kUnknownMedia));
        },
        "Disk-media error"},
       {"other disk error",
-       [](TestMachine& m) { m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kOther)); },
+       [](TestMachine& m) { m.files.Arm(FileStep::kOpen, kPath, Critical(CriticalKind::kOther)); },
        "Device I/O error"},
       {"critical with a sharing violation",
        [](TestMachine& m) {
-         m.files.Arm(FileOp::kOpen, kPath, Critical(CriticalKind::kNotReady, true, true));
+         m.files.Arm(FileStep::kOpen, kPath, Critical(CriticalKind::kNotReady, true, true));
        },
        "Permission denied"},
   };
@@ -334,7 +329,7 @@ TEST_F(ConfigFileTest, EveryFailureOfOpeningHasItsNumber) {
 
 TEST_F(ConfigFileTest, ARefusedReadWriteOpenFallsBackToWriteOnlyThenReadOnly) {
   m_.files.files[kPath].bytes = std::string(30, 'P');
-  m_.files.Arm(FileOp::kOpen, kPath, Status(FileError::kAccessDenied), AccessMode::kReadWrite);
+  m_.files.Arm(FileStep::kOpen, kPath, Status(FileError::kAccessDenied), AccessMode::kReadWrite);
   file().OpenConfigFile(kSite);
   // Opened for writing only: the first read is refused.
   EXPECT_EQ(Fails([&] { (void)file().ReadConfigRecord(1, kSite); }), "Path/File access error");
@@ -342,20 +337,20 @@ TEST_F(ConfigFileTest, ARefusedReadWriteOpenFallsBackToWriteOnlyThenReadOnly) {
 
 TEST_F(ConfigFileTest, EveryFailureOfARecordStepHasItsNumber) {
   struct Case {
-    FileOp op;
+    FileStep op;
     FileStatus status;
     const char* failure;
   } const kCases[] = {
-      {FileOp::kRead, Status(FileError::kSharingViolation), "Permission denied"},
-      {FileOp::kRead, Status(FileError::kOther), "Path/File access error"},
-      {FileOp::kWrite, Status(FileError::kSharingViolation), "Permission denied"},
-      {FileOp::kWrite, Status(FileError::kOther), "Path/File access error"},
-      {FileOp::kWrite, Critical(CriticalKind::kWriteProtect), "Permission denied"},
-      {FileOp::kWrite, Critical(CriticalKind::kWriteFault), "Device fault"},
-      {FileOp::kRead, Critical(CriticalKind::kOther), "Device I/O error"},
-      {FileOp::kClose, Status(FileError::kSharingViolation), "Permission denied"},
-      {FileOp::kClose, Status(FileError::kOther), "Path/File access error"},
-      {FileOp::kClose, Status(FileError::kDiskFull), "Disk full"},  // met making it durable
+      {FileStep::kRead, Status(FileError::kSharingViolation), "Permission denied"},
+      {FileStep::kRead, Status(FileError::kOther), "Path/File access error"},
+      {FileStep::kWrite, Status(FileError::kSharingViolation), "Permission denied"},
+      {FileStep::kWrite, Status(FileError::kOther), "Path/File access error"},
+      {FileStep::kWrite, Critical(CriticalKind::kWriteProtect), "Permission denied"},
+      {FileStep::kWrite, Critical(CriticalKind::kWriteFault), "Device fault"},
+      {FileStep::kRead, Critical(CriticalKind::kOther), "Device I/O error"},
+      {FileStep::kClose, Status(FileError::kSharingViolation), "Permission denied"},
+      {FileStep::kClose, Status(FileError::kOther), "Path/File access error"},
+      {FileStep::kClose, Status(FileError::kDiskFull), "Disk full"},  // met making it durable
   };
   for (const Case& c : kCases) {
     TestMachine m;
@@ -365,8 +360,8 @@ TEST_F(ConfigFileTest, EveryFailureOfARecordStepHasItsNumber) {
     ConfigFile& file = m.Session().file;
     try {
       file.OpenConfigFile(kSite);
-      if (c.op == FileOp::kRead) (void)file.ReadConfigRecord(1, kSite);
-      if (c.op == FileOp::kWrite) file.WriteConfigRecord(1, "x", kSite);
+      if (c.op == FileStep::kRead) (void)file.ReadConfigRecord(1, kSite);
+      if (c.op == FileStep::kWrite) file.WriteConfigRecord(1, "x", kSite);
       file.CloseConfigFile(kSite);
       ADD_FAILURE() << c.failure;
     } catch (const MachineExit&) {

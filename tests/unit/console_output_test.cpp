@@ -15,13 +15,10 @@ constexpr console::Site kSite{0x1000, 0x0100};
 
 class ConsoleOutputTest : public ::testing::Test {
  protected:
-  explicit ConsoleOutputTest(int width = 80) : m_(width, 25) {}
-
+  // The session is made when first used, once the machine is set up.
   Console& Start() { return m_.Session().console; }
 
   TestMachine m_;
-  // The session is made when first used, once the machine is set up.
-  Console& console() { return m_.Session().console; }
 };
 
 TEST_F(ConsoleOutputTest, FitRuleOnTheScreen) {
@@ -199,7 +196,7 @@ TEST(BackgroundTest, InTheBackgroundOutputGoesToStandardOutputAsPlainBytesWithou
 
   TestMachine failing;
   failing.screen.foreground = false;
-  failing.files.Arm(FileOp::kOpen, TestMachine::kConfigPath,
+  failing.files.Arm(FileStep::kOpen, TestMachine::kConfigPath,
                     FileStatus{FileError::kSharingViolation, {}});
   failing.files.files[TestMachine::kConfigPath];
   failing.Run("-L");

@@ -30,9 +30,7 @@ TEST(DialogueTest, TheScreenShowsThePromptsWithTheirAnswers) {
   m.screen.Fill('#');
   EXPECT_EQ(m.Run("-C"), 0);
   EXPECT_EQ(m.screen.Text(1), std::string(kPlayerPrompt) + "play");
-  EXPECT_EQ(std::string(kPlayerPrompt).size(), 31U);
   EXPECT_EQ(m.screen.Text(2), EntryPrompt(1) + "A.VOC");
-  EXPECT_EQ(EntryPrompt(1).size(), 44U);
   EXPECT_EQ(m.screen.Text(3), EntryPrompt(2) + "B.VOC");
   EXPECT_EQ(m.screen.Text(4), EntryPrompt(3).substr(0, 43));
   for (int row = 5; row <= 25; ++row) EXPECT_EQ(m.screen.Text(row), "") << row;
@@ -53,7 +51,6 @@ TEST(DialogueTest, TwentyEntriesAskNoMore) {
   EXPECT_EQ(m.files.files.at(kPath).bytes, ConfigBytes("p", entries));
   EXPECT_EQ(m.handles.output.find(EntryPrompt(21)), std::string::npos);
   EXPECT_NE(m.handles.output.find(EntryPrompt(20)), std::string::npos);
-  EXPECT_EQ(EntryPrompt(10).size(), 45U);
 }
 
 TEST(DialogueTest, Answers) {

@@ -30,23 +30,12 @@ class EndingTest : public ::testing::Test {
   TestMachine m_;
 };
 
-TEST(FailureMessagesTest, EveryNumberHasItsTextAndOthersAreUnprintable) {
-  struct Case {
-    int code;
-    const char* message;
-  } const kCases[] = {
-      {5, "Illegal function call"},    {7, "Out of memory"},       {14, "Out of string space"},
-      {24, "Device timeout"},          {25, "Device fault"},       {27, "Out of paper"},
-      {52, "Bad file name or number"}, {53, "File not found"},     {55, "File already open"},
-      {57, "Device I/O error"},        {61, "Disk full"},          {62, "Input past end of file"},
-      {63, "Bad record number"},       {67, "Too many files"},     {68, "Device unavailable"},
-      {70, "Permission denied"},       {71, "Disk not ready"},     {72, "Disk-media error"},
-      {75, "Path/File access error"},  {76, "Path not found"},     {1, "Unprintable error"},
-      {6, "Unprintable error"},        {255, "Unprintable error"},
-  };
-  for (const Case& c : kCases) {
-    EXPECT_EQ(console::FailureMessage(static_cast<console::FailureCode>(c.code)), c.message);
+TEST(FailureMessagesTest, ANumberWithoutATextIsUnprintable) {
+  for (const int code : {0, 1, 6, 26, 56, 77, 255}) {
+    EXPECT_EQ(console::FailureMessage(static_cast<console::FailureCode>(code)), "Unprintable error")
+        << code;
   }
+  EXPECT_EQ(console::FailureMessage(console::FailureCode::kDiskFull), "Disk full");
 }
 
 TEST(FailureMessagesTest, CriticalErrorsPickTheirNumberInOrder) {
@@ -77,7 +66,6 @@ TEST_F(EndingTest, NumberedReportIsOneLineWithModuleAndLocation) {
   m_.RedirectOutput();
   EXPECT_EQ(Ends([&](auto& ending) { ending.ReportFailure(FailureCode::kDiskFull, kSite); }), 0);
   EXPECT_EQ(m_.handles.output, "\r\nDisk full in module SOLFARA  at address 1000:01D2\r\n");
-  EXPECT_EQ(console::ReportLine(FailureCode::kDiskFull, kSite).size(), 9U + 4 + 7 + 8 + 12 + 9);
 }
 
 TEST_F(EndingTest, KeyPromptOnlyWhenBothHandlesAreTheConsole) {

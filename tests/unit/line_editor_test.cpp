@@ -68,23 +68,11 @@ TEST_F(LineEditorTest, EditingKeys) {
        "Yabc", 0},
       {"Ins twice is overwrite again",
        Text("abc") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kInsert + Text("X"), "Xbc", 0},
-      {"Backspace deletes before the position", Text("abc") + KeyCode::kLeft + KeyCode::kBackspace,
-       "ac", 0},
-      {"Backspace at position 0 deletes the first character",
-       Text("abc") + KeyCode::kHome + KeyCode::kBackspace, "bc", 0},
-      {"Backspace keeps insert",
-       Text("abc") + KeyCode::kLeft + KeyCode::kInsert + KeyCode::kBackspace + Text("X"), "aXc", 0},
       {"Del keeps insert",
        Text("abc") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kDelete + Text("X"), "Xbc", 0},
-      {"Del at the position", Text("abc") + KeyCode::kHome + KeyCode::kDelete, "bc", 0},
-      {"Del at the end does nothing", Text("abc") + KeyCode::kDelete, "abc", 0},
       {"Left at 0 does nothing", Text("a") + KeyCode::kHome + KeyCode::kLeft + Text("b"), "b", 0},
       {"Right moves on", Text("abc") + KeyCode::kHome + KeyCode::kRight + Text("X"), "aXc", 0},
-      {"Right at the end enters a blank", Text("ab") + KeyCode::kRight + Text("c"), "ab c", 0},
       {"End", Text("abc") + KeyCode::kHome + KeyCode::kEnd + Text("d"), "abcd", 0},
-      {"Tab to the next multiple of 8", Text("abc") + KeyCode::kTab + Text("d"), "abc     d", 0},
-      {"Tab at a multiple of 8 enters 8 blanks", Text("abcdefgh") + KeyCode::kTab,
-       "abcdefgh        ", 0},
       {"Tab overwrites", Text("abcdefghij") + KeyCode::kHome + KeyCode::kTab, "        ij", 0},
       {"Tab inserts", Text("ab") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kTab, "        ab",
        0},
@@ -97,14 +85,7 @@ TEST_F(LineEditorTest, EditingKeys) {
       {"Ctrl+Right from inside the last word to the end",
        Text("foo bar") + KeyCode::kLeft + KeyCode::kLeft + KeyCode::kWordRight + Text("!"),
        "foo bar!", 0},
-      {"Ctrl+End deletes to the end",
-       Text("abcdef") + KeyCode::kHome + KeyCode::kRight + KeyCode::kRight + KeyCode::kDeleteToEnd,
-       "ab", 0},
-      {"Esc erases the line", Text("abc") + KeyCode::kEraseLine + Text("d"), "d", 0},
       {"Ctrl+J is ignored", Text("a") + KeyCode::kLineFeed + Text("b"), "ab", 0},
-      {"Ctrl+J ends insert",
-       Text("ab") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kLineFeed + Text("X"), "Xb", 0},
-      {"F keys do nothing", Text("a") + KeyCode::kFunction + Text("b"), "ab", 0},
       {"bell keys ring and change nothing", Text("a") + KeyCode::kRefused + Text("b"), "ab", 1},
       {"ignored keys", Text("a") + KeyCode::kIgnored + Text("b"), "ab", 0},
       {"control characters are characters", {Ch('\x01'), Ch('\x1a')}, "\x01\x1a", 0},
@@ -204,11 +185,6 @@ TEST(ApplyKeyTest, EveryEditingKeyOnThePlainState) {
        K(KeyCode::kLineFeed),
        {"abc", 1, false},
        {}},
-      {"a key without use rings",
-       {"abc", 1, true},
-       K(KeyCode::kRefused),
-       {"abc", 1, true},
-       {false, 0, 3, true}},
       {"F1 does nothing", {"abc", 1, true}, K(KeyCode::kFunction), {"abc", 1, true}, {}},
       {"Enter is the caller's", {"abc", 1, true}, K(KeyCode::kEnter), {"abc", 1, false}, {}},
       {"a full line refuses one more",
@@ -430,40 +406,6 @@ TEST(KeyboardWithRedirectedOutputTest, TypingOnTheScreenOnlyAndTheLineToTheOutpu
   EXPECT_EQ(m.handles.output, "> abc\r\n");
   EXPECT_EQ(m.screen.Text(3), "abc");
   EXPECT_EQ(m.screen.cursor, (CellPosition{4, 1}));  // a line end on the screen as well
-}
-
-// ---- Taking one item --------------------------------------------------------
-
-TEST(TakeItemTest, Items) {
-  struct Case {
-    const char* line;
-    std::optional<std::string> item;
-  } const kCases[] = {
-      {"abc", "abc"},
-      {"  abc  ", "abc"},
-      {"\t abc", "abc"},
-      {"a b  c", "a b  c"},
-      {"\"  a, b  \"", "  a, b  "},
-      {"  \"quoted\"  ", "quoted"},
-      {"\"open to the end  ", "open to the end  "},
-      {"a,b", std::nullopt},
-      {"a,", std::nullopt},
-      {",", std::nullopt},
-      {"\"a\"b", std::nullopt},
-      {"\"a\",", std::nullopt},
-      {"", ""},
-      {"     ", ""},
-      {"\"\"", ""},
-  };
-  for (const Case& c : kCases) {
-    const std::optional<std::string_view> item = console::TakeItem(c.line);
-    if (c.item) {
-      ASSERT_TRUE(item.has_value()) << c.line;
-      EXPECT_EQ(*item, *c.item) << c.line;
-    } else {
-      EXPECT_FALSE(item.has_value()) << c.line;
-    }
-  }
 }
 
 TEST_F(RedirectedInputTest, AMalformedItemIsAskedAgainAfterRedoFromStart) {

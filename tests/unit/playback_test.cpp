@@ -5,6 +5,7 @@
 #include "playback/play.h"
 #include "playback/random_generator.h"
 #include "playback/run_command.h"
+#include "playback/sites.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
@@ -43,13 +44,8 @@ class RunCommandTest : public ::testing::Test {
   RunCommandTest() { m_.host.BreakCheckingOff(); }
   // The failure message the run ends with, or "" when it returns.
   std::string Run(const std::string& command) {
-    try {
-      playback::RunCommand(m_.machine, console(), m_.Session().ending, command,
-                           console::kSiteListRun);
-    } catch (const MachineExit&) {
-      return FailureMessageOf(m_.handles.output);
-    }
-    return "";
+    return m_.FailureOfSteps(
+        [&] { playback::RunCommand(m_.Session(), command, playback::kSiteListRun); });
   }
   TestMachine m_;
   // The session is made when first used, once the machine is set up.
@@ -239,28 +235,31 @@ TEST_F(PlayTest, AMissingFileIsCreatedAndItsNulPlayLineRuns) {
   }
 }
 
-// The record random play takes at a time of day, worked out with the generator.
-std::vector<std::int32_t> Draws(platform::TimeOfDayParts time, int count) {
-  playback::RandomGenerator g;
-  (void)g.Seed(-playback::TimeOfDay(time));
-  std::vector<std::int32_t> records;
-  for (int i = 0; i < count; ++i) records.push_back(playback::DrawRecord(g));
-  return records;
-}
-
-TEST_F(PlayTest, RandomPlayWithAllEntriesPlaysTheFirstDraw) {
-  std::vector<std::string> entries;
-  for (int k = 1; k <= 20; ++k) entries.push_back("E" + std::to_string(k));
-  for (const platform::TimeOfDayParts time :
-       {platform::TimeOfDayParts{0, 0, 0, 0}, {12, 0, 0, 0}, {7, 30, 15, 42}, {23, 59, 59, 99}}) {
+TEST_F(PlayTest, RandomPlayPlaysTheEntryDrawnAtTheTimeOfDay) {
+  std::vector<std::string> all;
+  for (int k = 1; k <= 20; ++k) all.push_back("E" + std::to_string(k));
+  const std::vector<std::string> three = {"A", "B", "C"};
+  struct Case {
+    platform::TimeOfDayParts time;
+    const std::vector<std::string>& entries;
+    const char* played;
+  } const kCases[] = {
+      {{0, 0, 0, 0}, all, "p E12"},     // record 13
+      {{12, 0, 0, 0}, all, "p E20"},    // record 21
+      {{7, 30, 15, 42}, all, "p E15"},  // record 16
+      {{23, 59, 59, 99}, all, "p E8"},  // record 9
+      {{10, 0, 1, 0}, three, "p C"},    // record 9 is blank, then record 4
+      {{10, 0, 10, 0}, three, "p B"},   // record 3 at once
+      {{10, 0, 4, 0}, three, "p C"},    // records 14 and 14 are blank, then 4
+  };
+  for (const Case& c : kCases) {
     TestMachine m;
     m.RedirectOutput();
-    m.host.time = time;
-    m.files.files[kPath].bytes = ConfigBytes("play", entries);
+    m.host.time = c.time;
+    m.files.files[kPath].bytes = ConfigBytes("p", c.entries);
     m.Run("-R");
-    const std::int32_t record = Draws(time, 1)[0];
     ASSERT_EQ(m.processes.runs.size(), 1U);
-    EXPECT_EQ(Command(m.processes.runs[0]), "play E" + std::to_string(record - 1));
+    EXPECT_EQ(Command(m.processes.runs[0]), c.played) << c.time.hours << ":" << c.time.seconds;
     EXPECT_EQ(m.files.open_handles, 0);
   }
 }
@@ -300,29 +299,34 @@ TEST_F(PlayTest, RandomPlayWithNothingConfiguredRingsAndSaysSo) {
   EXPECT_EQ(m_.files.open_handles, 0);
 }
 
-TEST_F(PlayTest, RandomPlayWithRecord2BlankFollowsTheDraws) {
+TEST_F(PlayTest, RandomPlayWithRecord2BlankEndsWhenRecord2IsDrawn) {
   // Entry 1 blank, entries 2 to 20 filled: the message exactly when record 2 comes up first.
   std::vector<std::string> entries = {""};
   for (int k = 2; k <= 20; ++k) entries.push_back("E" + std::to_string(k));
-  int plays = 0;
-  for (int second = 0; second < 60; ++second) {
-    const platform::TimeOfDayParts time{10, 0, second, 0};
+  struct Case {
+    int second;          // of 10:00
+    const char* played;  // nothing: the bell and the message
+  } const kCases[] = {
+      {5, nullptr},   // record 2 first
+      {37, nullptr},  // record 2 first
+      {0, "p E20"},   // record 21
+      {10, "p E2"},   // record 3
+      {12, "p E18"},  // record 19
+  };
+  for (const Case& c : kCases) {
     TestMachine m;
     m.RedirectOutput();
-    m.host.time = time;
+    m.host.time = {10, 0, c.second, 0};
     m.files.files[kPath].bytes = ConfigBytes("p", entries);
     m.Run("-R");
-    const std::int32_t record = Draws(time, 1)[0];
-    if (record == 2) {
-      EXPECT_TRUE(m.processes.runs.empty());
-      EXPECT_EQ(m.screen.bells + static_cast<int>(m.handles.output.find('\a') == 0), 1);
+    if (c.played == nullptr) {
+      EXPECT_TRUE(m.processes.runs.empty()) << c.second;
+      EXPECT_EQ(m.handles.output, "\aPROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE\r\n");
     } else {
-      ++plays;
-      ASSERT_EQ(m.processes.runs.size(), 1U);
-      EXPECT_EQ(Command(m.processes.runs[0]), "p E" + std::to_string(record - 1));
+      ASSERT_EQ(m.processes.runs.size(), 1U) << c.second;
+      EXPECT_EQ(Command(m.processes.runs[0]), c.played) << c.second;
     }
   }
-  EXPECT_GT(plays, 0);
 }
 
 TEST_F(PlayTest, RandomPlayOnTheScreenRingsThenPrintsTheMessageLine) {

@@ -1,6 +1,6 @@
-#include "launcher/session.h"
+#include "config/session.h"
 
-namespace solfara::launcher {
+namespace solfara::config {
 
 Session::Session(platform::Machine& machine)
     : machine(machine),
@@ -8,4 +8,4 @@ Session::Session(platform::Machine& machine)
       file(machine.files, ending),
       ending(machine, console, file) {}
 
-}  // namespace solfara::launcher
+}  // namespace solfara::config

@@ -1,0 +1,14 @@
+// One fixed place for every call of the main procedure's that can fail.
+#pragma once
+
+#include "console/site.h"
+
+namespace solfara::launcher {
+
+inline constexpr console::Site kSiteStartup{0x1000, 0x0038};
+inline constexpr console::Site kSiteOptionList1{0x1000, 0x0052};
+inline constexpr console::Site kSiteOptionList2{0x1000, 0x0060};
+inline constexpr console::Site kSiteOptionList3{0x1000, 0x006E};
+inline constexpr console::Site kSiteOptionList4{0x1000, 0x007C};
+
+}  // namespace solfara::launcher

@@ -1,0 +1,22 @@
+#include "launcher/startup.h"
+
+#include "launcher/sites.h"
+
+namespace solfara::launcher {
+
+void RunStartupChecks(platform::Host& host, console::Ending& ending) {
+  const auto [major, minor] = host.Version();
+  if (major < 2) ending.EndProgram();  // nothing printed
+  if (major == 2 && minor < 10) ending.ReportShort("Requires DOS 2.10 or later");
+  // Critical device errors reach ReportFailure with their own number (CriticalFailureCode).
+  if (host.ProgramMemory() != platform::MemoryState::kOk) ending.ReportShort("Out of memory");
+  const platform::MemoryState taken = host.TakeFreeMemory();
+  if (taken == platform::MemoryState::kArenaDamaged) ending.ReportShort("DOS memory-arena error");
+  if (taken != platform::MemoryState::kOk) ending.ReportShort("Far heap corrupt");
+  host.BreakCheckingOff();
+  if (!host.SetUpTextStorage()) {
+    ending.ReportFailure(console::FailureCode::kOutOfMemory, kSiteStartup);
+  }
+}
+
+}  // namespace solfara::launcher
