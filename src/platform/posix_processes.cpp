@@ -29,8 +29,9 @@ struct Start {
 alignas(16) char g_child_stack[64 * 1024];
 
 // The child shares the launcher's memory until the exec, so it makes only async-signal-safe
-// calls. Only the signals the launcher took from their default action need it again: no
-// other one has a handler, and a signal ignored at start (nohup) stays ignored.
+// calls. A signal the launcher took from its default (a handler, or ignoring SIGINT and
+// SIGQUIT while break checking is off) gets the default again; every other one is as the
+// launcher found it, so one ignored at start (nohup) stays ignored. No sweep over them all.
 int ExecInterpreter(void* data) {
   Start& start = *static_cast<Start*>(data);
   struct sigaction default_action {};
