@@ -90,11 +90,13 @@ void Console::ScreenNextRow() {
 }
 
 void Console::ScreenLineEnd() {
+  line_shown_.clear();
   Position().column = 1;
   ScreenNextRow();
 }
 
 void Console::ScreenWrite(std::string_view text) {
+  line_shown_ += text;
   std::size_t i = 0;
   while (i < text.size()) {
     if (Position().column == width_ + 1) ScreenLineEnd();
@@ -161,26 +163,26 @@ void Console::PrintItem(std::string_view item, Site site) {
 void Console::PrintText(std::string_view text, Site site) {
   Settle(site);
   PrintItem(text, site);
-  Flush();
+  ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::PrintLine(std::string_view text, Site site) {
   Settle(site);
   if (!text.empty()) PrintItem(text, site);
   LineEnd(site);
-  Flush();
+  ShowCursor();
 }
 
 void Console::PrintNumber(float value, Site site) {
   Settle(site);
   PrintItem(NumberText(value), site);
-  Flush();
+  ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::NewLine(Site site) {
   Settle(site);
   LineEnd(site);
-  Flush();
+  ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::Beep(Site site) {
@@ -188,7 +190,6 @@ void Console::Beep(Site site) {
     WriteRedirected("\a", site);
   } else {
     machine_.screen.Bell();
-    machine_.screen.Flush();
   }
 }
 
@@ -210,7 +211,8 @@ void Console::ClearScreen() {
   for (int row = 1; row < height_; ++row) machine_.screen.BlankRow(row);
   ShowLastRow();
   position_ = CellPosition{1, 1};
-  Flush();
+  line_shown_.clear();
+  ShowCursor();  // the first question goes out with the clearing
 }
 
 void Console::ToggleKeyLine() {
@@ -231,6 +233,7 @@ void Console::RetakeCursor() {
   machine_.screen.Retake();
   // Where the command left the cursor is asked for only when something is next drawn.
   position_.reset();
+  line_shown_.clear();
   retake_ = true;
 }
 
@@ -245,6 +248,7 @@ void Console::DirectOutput(std::string_view text) {
     const char c = text[i];
     if (c == '\r') {
       Position().column = 1;
+      line_shown_.clear();
       ++i;
     } else if (c == '\n') {
       ScreenNextRow();
@@ -306,6 +310,18 @@ void Console::Reanchor(const EditState& s) {
   Redraw(s, 0, s.line.size());
 }
 
+// After a width change or a stop the terminal may have moved or reflowed everything: the
+// question starts afresh on the row below the cursor, in the new width, over nothing else.
+void Console::Restart(const EditState& s, std::string_view prompt) {
+  if (!EchoOnScreen()) return;
+  position_.reset();
+  ScreenLineEnd();  // asks where the cursor is now
+  ScreenWrite(prompt);
+  const CellPosition start = Position();
+  line_ = LinePlace{start.row, start.column, width_};
+  Redraw(s, 0, s.line.size());
+}
+
 void Console::Redraw(const EditState& s, std::size_t from, std::size_t old_length) {
   if (!EchoOnScreen()) return;
   const int before = scrolls_;
@@ -347,14 +363,25 @@ void Console::Show(const EditState& s, const EditResult& result, Site site) {
 
 Bytes Console::EditLine(Site site) {
   EditState s;
+  // What the row shows before the line: a fresh start draws it again.
+  const std::string prompt = output_redirected_ ? std::string() : line_shown_;
   if (EchoOnScreen()) {
     const CellPosition start = Position();
     line_ = LinePlace{start.row, start.column, width_};
   }
+  continues_ = machine_.screen.Continues();
   Source source;
   for (;;) {
     const Key key = NextKey(source);
-    if (SyncSize()) Reanchor(s);
+    const int width = width_;
+    const bool resized = SyncSize();
+    const bool continued = machine_.screen.Continues() != continues_;
+    continues_ = machine_.screen.Continues();
+    if (continued || (resized && width_ != width)) {
+      Restart(s, prompt);
+    } else if (resized) {
+      Reanchor(s);
+    }
     if (source.ended && !source.pending) {
       MoveTo(s, s.line.size());
       Flush();
@@ -373,10 +400,11 @@ Bytes Console::EditLine(Site site) {
         WriteRedirected(s.line, site);
         output_column_ += static_cast<int>(s.line.size());
       }
-      Flush();
       return s.line;
     }
-    if (key.code == KeyCode::kToggleKeyLine) {
+    if (key.code == KeyCode::kScreenChanged) {
+      // Nothing typed: the screen has been followed above.
+    } else if (key.code == KeyCode::kToggleKeyLine) {
       ToggleKeyLine();
     } else if (key.code == KeyCode::kCharacter) {
       Show(s, EnterCharacters(s, Group(source, key.character)), site);
@@ -413,7 +441,7 @@ Bytes Console::ReadItem(std::string_view prompt, Site site) {
     EndAnswer(site);
     if (const std::optional<std::string_view> item = TakeItem(line)) {
       if (std::optional<Bytes> text = machine_.host.MakeText(*item)) {
-        Flush();
+        ShowCursor();
         return *std::move(text);
       }
       // No room for the item's text: its failure is written, and the question asked again.
@@ -433,7 +461,7 @@ Bytes Console::ReadLine(std::string_view prompt, Site site) {
   Flush();
   Bytes line = EditLine(site);
   EndAnswer(site);
-  Flush();
+  ShowCursor();  // the line end goes out with the next question
   return line;
 }
 

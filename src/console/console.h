@@ -85,6 +85,7 @@ class Console {
   bool EchoOnScreen() const { return !(input_redirected_ && output_redirected_); }
   void MoveTo(const EditState& s, std::size_t index);
   void Reanchor(const EditState& s);
+  void Restart(const EditState& s, std::string_view prompt);
   void Redraw(const EditState& s, std::size_t from, std::size_t old_length);
   void Show(const EditState& s, const EditResult& result, Site site);
 
@@ -98,8 +99,10 @@ class Console {
   bool retake_ = false;                   // a command has run: the position is where it left it
   int output_column_ = 1;
   bool key_line_shown_ = false;
-  int scrolls_ = 0;  // times the window has scrolled, so that the edited line follows it
-  LinePlace line_;   // of the line being edited
+  int scrolls_ = 0;         // times the window has scrolled, so that the edited line follows it
+  LinePlace line_;          // of the line being edited
+  std::string line_shown_;  // what the screen shows of the current line, from its line end
+  int continues_ = 0;       // of the program after a stop, as last seen
 };
 
 }  // namespace solfara::console

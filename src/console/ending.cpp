@@ -70,7 +70,7 @@ void Ending::KeyPrompt() {
   PauseBriefly();
   machine_.keyboard.Open();
   machine_.keyboard.Discard();
-  (void)machine_.keyboard.ReadKey();
+  (void)machine_.keyboard.ReadWholeKey();
   machine_.keyboard.Close();
   console_.DirectOutput(kLineEnd);
 }

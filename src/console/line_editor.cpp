@@ -170,6 +170,7 @@ EditResult ApplyKey(EditState& s, platform::Key key) {
     case KeyCode::kIgnored:
     case KeyCode::kCursorReport:
     case KeyCode::kControl:
+    case KeyCode::kScreenChanged:
       return {};
   }
   return {};

@@ -38,6 +38,8 @@ class Screen {
   virtual int Width() const = 0;
   /// Number of rows H, at least 2, as the window is now.
   virtual int Height() const = 0;
+  /// Times the program has gone on after a stop; the terminal may show anything since.
+  virtual int Continues() const = 0;
   /// Where the cursor stands, asked of the terminal, always on the screen. A terminal that
   /// does not answer gives row 1, column 1, and drawing then starts where its cursor stands.
   virtual CellPosition ReadCursor() = 0;
@@ -84,6 +86,7 @@ enum class KeyCode : std::uint8_t {
   kIgnored,        // keys that give no character and do nothing: PgUp, Shift+Tab, ...
   kCursorReport,   // the terminal's answer to the cursor question: never a key
   kControl,        // a control code as typed; Key::character holds it (the console maps it)
+  kScreenChanged,  // no key: the window changed or the program went on after a stop
 };
 
 struct Key {
@@ -100,8 +103,12 @@ class Keyboard {
   virtual void Open() = 0;
   /// Stops reading keys; the terminal is back in its normal mode.
   virtual void Close() = 0;
-  /// Waits for the next key.
+  /// Waits for the next key; kScreenChanged when the window changed or the program went on
+  /// after a stop meanwhile.
   virtual Key ReadKey() = 0;
+  /// Waits for one key and takes every byte it came as: a whole key sequence, or all the
+  /// bytes of a character of several bytes.
+  virtual Key ReadWholeKey() = 0;
   /// The next key if one is already waiting, without waiting.
   virtual std::optional<Key> PollKey() = 0;
   /// Discards every key typed ahead.

@@ -115,8 +115,16 @@ Key TildeKey(int number, Modifiers m) {
 
 constexpr std::size_t kLongestSequence = 32;
 
-// CSI: parameters (digits and ';'), then one final byte from 0x40 to 0x7E.
-Decoded DecodeCsi(std::string_view bytes, bool no_more) {
+Modifiers With(Modifiers m, Modifiers extra) {
+  m.shift = m.shift || extra.shift;
+  m.alt = m.alt || extra.alt;
+  m.ctrl = m.ctrl || extra.ctrl;
+  return m;
+}
+
+// CSI: parameters (digits and ';'), then one final byte from 0x40 to 0x7E. Extra modifiers
+// come from an Esc in front of the whole sequence (Alt).
+Decoded DecodeCsi(std::string_view bytes, bool no_more, bool report_awaited, Modifiers extra) {
   // bytes[0] is ESC, bytes[1] is '['.
   if (bytes.size() >= 3 && bytes[2] == '[') {  // Linux console F1 to F5: ESC [ [ A..E
     if (bytes.size() < 4) return Decoded{no_more, Code(KeyCode::kEraseLine), 1};
@@ -136,18 +144,24 @@ Decoded DecodeCsi(std::string_view bytes, bool no_more) {
       ++count;
     } else if (c == '$' && i > 2) {
       // rxvt's Shift forms end in '$', which is otherwise an intermediate byte.
-      return Decoded{true, TildeKey(params[0], Modifiers{true, false, false}), i + 1};
+      return Decoded{true, TildeKey(params[0], With({true, false, false}, extra)), i + 1};
     } else if (c >= 0x20 && c < 0x40) {
       // other parameter or intermediate bytes: keep reading to the final byte
     } else if (c >= 0x40 && c <= 0x7E) {
       const std::size_t used = i + 1;
-      // The answer to the cursor question, ESC [ row ; column R, is never a key.
-      if (c == 'R' && count == 1) return Decoded{true, Code(KeyCode::kCursorReport), used};
-      const Modifiers m = FromParameter(count >= 1 ? params[1] : 0);
+      // The answer to the cursor question, ESC [ row ; column R, while one waits; otherwise
+      // the same bytes are F3 with Shift, Ctrl or Alt.
+      if (c == 'R' && count == 1) {
+        if (report_awaited) return Decoded{true, Code(KeyCode::kCursorReport), used};
+        if (params[0] != 1) return Decoded{true, Code(KeyCode::kIgnored), used};
+      }
+      const Modifiers m = With(FromParameter(count >= 1 ? params[1] : 0), extra);
       if (c == '~') return Decoded{true, TildeKey(params[0], m), used};
       // rxvt marks the modifiers of these keys with the final byte: ^ Ctrl, $ Shift, @ both.
-      if (c == '^') return Decoded{true, TildeKey(params[0], Modifiers{false, false, true}), used};
-      if (c == '@') return Decoded{true, TildeKey(params[0], Modifiers{true, false, true}), used};
+      if (c == '^')
+        return Decoded{true, TildeKey(params[0], With({false, false, true}, extra)), used};
+      if (c == '@')
+        return Decoded{true, TildeKey(params[0], With({true, false, true}, extra)), used};
       // "ESC [ 1 ; 5 C": the first parameter is 1, the second the modifiers.
       return Decoded{true, CursorKey(static_cast<char>(c), m), used};
     } else {
@@ -161,7 +175,7 @@ Decoded DecodeCsi(std::string_view bytes, bool no_more) {
 }
 
 // SS3: ESC O, optional modifier digit, one final byte.
-Decoded DecodeSs3(std::string_view bytes, bool no_more) {
+Decoded DecodeSs3(std::string_view bytes, bool no_more, Modifiers extra) {
   std::size_t i = 2;
   int modifier = 0;
   while (i < bytes.size() && IsDigit(static_cast<std::uint8_t>(bytes[i])) && i < 4) {
@@ -173,7 +187,7 @@ Decoded DecodeSs3(std::string_view bytes, bool no_more) {
     return Decoded{false, {}, 0};
   }
   const char c = bytes[i];
-  const Modifiers m = FromParameter(modifier);
+  const Modifiers m = With(FromParameter(modifier), extra);
   switch (c) {
     case 'a':
     case 'b':
@@ -191,10 +205,13 @@ Decoded DecodeSs3(std::string_view bytes, bool no_more) {
 
 }  // namespace
 
-Decoded DecodeKey(std::string_view bytes, std::uint8_t erase, bool no_more) {
+Decoded DecodeKey(std::string_view bytes, bool no_more, bool report_awaited) {
   if (bytes.empty()) return Decoded{false, {}, 0};
   const auto first = static_cast<std::uint8_t>(bytes[0]);
-  if (first == erase) return Decoded{true, Code(KeyCode::kBackspace), 1};
+  // Terminals send one or the other for Backspace, whatever the erase setting says.
+  if (first == 127 || first == 8) return Decoded{true, Code(KeyCode::kBackspace), 1};
+  // The keypad's Enter under tmux, and Ctrl+J in every shell.
+  if (first == '\n') return Decoded{true, Code(KeyCode::kEnter), 1};
   // Other control codes are the console's to map to their Ctrl keys.
   if (first < 32 && first != 27) return Decoded{true, Key{KeyCode::kControl, first}, 1};
   if (first != 27) return Decoded{true, Char(first), 1};
@@ -203,9 +220,23 @@ Decoded DecodeKey(std::string_view bytes, std::uint8_t erase, bool no_more) {
     return Decoded{false, {}, 0};
   }
   const auto second = static_cast<std::uint8_t>(bytes[1]);
-  if (second == '[') return DecodeCsi(bytes, no_more);
-  if (second == 'O') return DecodeSs3(bytes, no_more);
-  if (second == 27) return Decoded{true, Code(KeyCode::kEraseLine), 1};  // Esc, then a new key
+  if (second == '[') return DecodeCsi(bytes, no_more, report_awaited, {});
+  if (second == 'O') return DecodeSs3(bytes, no_more, {});
+  if (second == 27) {
+    // Esc at once before a whole key sequence is Alt with that key (rxvt's Alt+Left is
+    // ESC ESC [ D); before anything else it is the Esc key, and a new key follows.
+    if (bytes.size() == 2) {
+      return no_more ? Decoded{true, Code(KeyCode::kEraseLine), 1} : Decoded{false, {}, 0};
+    }
+    const std::string_view rest = bytes.substr(1);
+    const Modifiers alt{false, true, false};
+    Decoded inner{true, Code(KeyCode::kEraseLine), 1};
+    if (rest[1] == '[') inner = DecodeCsi(rest, no_more, false, alt);
+    if (rest[1] == 'O') inner = DecodeSs3(rest, no_more, alt);
+    if (!inner.complete) return inner;
+    if (inner.consumed > 1) return Decoded{true, inner.key, inner.consumed + 1};
+    return Decoded{true, Code(KeyCode::kEraseLine), 1};
+  }
   // Esc and a byte at once is Alt with that key ("meta sends Esc"): Alt with a letter
   // rings, Alt with any other key (Enter, a blank, a digit, Backspace, ...) does nothing.
   if (IsLetter(second)) return Decoded{true, Code(KeyCode::kRefused), 2};

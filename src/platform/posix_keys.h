@@ -17,7 +17,8 @@ struct Decoded {
 
 /// Decodes one key from the front of the bytes read from a terminal. With
 /// no_more set, no further byte is coming soon, so a partial sequence is taken
-/// as the keys it begins with (a lone Esc is the Esc key).
-Decoded DecodeKey(std::string_view bytes, std::uint8_t erase, bool no_more);
+/// as the keys it begins with (a lone Esc is the Esc key). With report_awaited set,
+/// a cursor position report is the answer to the question, not a key.
+Decoded DecodeKey(std::string_view bytes, bool no_more, bool report_awaited);
 
 }  // namespace solfara::platform

@@ -38,6 +38,14 @@ void AppendStep(std::string& out, int count, char final_byte) {
   out.append(buffer, static_cast<std::size_t>(n));
 }
 
+// The bytes after a lead byte of UTF-8.
+std::size_t ContinuationBytes(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return 0;
+}
+
 std::string ScrollRegion(int height) {
   // A scroll region needs two rows; a two-row screen scrolls its one window row by blanking it.
   return height > 2 ? "\x1b[1;" + std::to_string(height - 1) + "r" : std::string();
@@ -56,7 +64,7 @@ bool LocaleIsUtf8() {
 }
 
 constexpr int kEscTimeoutMs = 30;      // a lone Esc is the Esc key after this
-constexpr int kReportTimeoutMs = 500;  // long enough for a slow remote link; then 1,1
+constexpr int kReportTimeoutMs = 500;  // long enough for a slow remote link
 
 // The answer to ESC [ 6 n: ESC [ row ; column R. Bytes around it are keys typed ahead.
 bool TakeCursorReport(std::string& bytes, CellPosition& at) {
@@ -95,9 +103,9 @@ PosixTerminal::PosixTerminal() {
   key_fd_ = in_tty ? 0 : tty_fd_;
   seen_resizes_ = -1;
   UpdateSize();
+  seen_continues_ = platform::Continues();
   if (key_fd_ >= 0 && ::tcgetattr(key_fd_, &saved_modes_) == 0) {
     have_saved_modes_ = true;
-    erase_ = saved_modes_.c_cc[VERASE];
     raw_modes_ = saved_modes_;
     raw_modes_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                                  ICRNL | IXON | IXOFF);
@@ -126,9 +134,9 @@ bool PosixTerminal::WaitForeground() {
     // Job control stops a background program that needs its terminal, as it would stop one
     // that wrote to it; "fg" lets it go on. A stop that does not come (an orphaned group,
     // SIGTTOU ignored) leaves the program without a screen.
-    const int before = Continues();
+    const int before = platform::Continues();
     ::kill(0, SIGTTOU);
-    if (Continues() == before) return false;
+    if (platform::Continues() == before) return false;
   }
   return Present();
 }
@@ -140,9 +148,9 @@ void PosixTerminal::UpdateSize() const {
   winsize size{};
   if (Present() && ::ioctl(screen_fd_, TIOCGWINSZ, &size) == 0) {
     if (size.ws_col > 0) width_ = size.ws_col;
-    if (size.ws_row > 0) height_ = size.ws_row;
+    if (size.ws_row > 0) rows_ = size.ws_row;
   }
-  height_ = std::max(height_, 2);
+  height_ = std::max(rows_, 2);
 }
 
 int PosixTerminal::Width() const {
@@ -153,6 +161,21 @@ int PosixTerminal::Width() const {
 int PosixTerminal::Height() const {
   UpdateSize();
   return height_;
+}
+
+int PosixTerminal::Continues() const {
+  return platform::Continues();
+}
+
+// After a stop the shell had the terminal: where the cursor is, and the scroll region, are
+// its business until they are asked and set again.
+void PosixTerminal::NoteContinue() {
+  const int continues = platform::Continues();
+  if (continues == seen_continues_) return;
+  seen_continues_ = continues;
+  owned_ = false;
+  cursor_.reset();
+  relative_ = false;
 }
 
 // A known cursor position is set again after a sequence that homes the cursor; an unknown
@@ -171,47 +194,70 @@ std::string PosixTerminal::GiveBack() const {
 }
 
 void PosixTerminal::UpdateSignalState() {
-  // After a stop the terminal is taken again with the cursor where the program had it.
-  const std::string again = owned_ ? KeepingCursor(ScrollRegion(height_)) + "\x1b[?7l" : "";
+  // After a stop the terminal is taken again where the shell left its cursor; the console
+  // then starts its line afresh.
+  const std::string again = owned_ ? std::string(kSaveCursor) + ScrollRegion(height_) +
+                                         std::string(kRestoreCursor) + "\x1b[?7l"
+                                   : "";
   SetHandlerSequences(GiveBack(), again);
 }
 
 void PosixTerminal::Own() {
   UpdateSize();
+  NoteContinue();
+  // Drawing where the cursor stands uses the terminal's own wrapping and scrolling.
+  if (relative_) return;
   // A resize may have reset the scroll region, and the window has a new last row.
   if (owned_ && region_resizes_ != seen_resizes_) owned_ = false;
   if (owned_) return;
   region_resizes_ = seen_resizes_;
-  if (relative_) {
-    out_ += KeepingCursor(ScrollRegion(height_));  // the cursor stays where it stood
-  } else {
-    out_ += ScrollRegion(height_);
-    cursor_.reset();  // setting the scroll region homes the cursor
-  }
+  out_ += ScrollRegion(height_);
+  cursor_.reset();  // setting the scroll region homes the cursor
   out_ += "\x1b[?7l";
   owned_ = true;
 }
 
+// The scroll region and auto-wrap go back to the terminal's own, the cursor where it is.
+void PosixTerminal::LoseOwnership() {
+  if (!owned_) return;
+  out_ += std::string(kSaveCursor) + "\x1b[r" + std::string(kRestoreCursor) + "\x1b[?7h";
+  owned_ = false;
+}
+
+// The position cannot be had: drawing goes on from where the terminal's cursor stands.
+void PosixTerminal::CountFromHere() {
+  LoseOwnership();
+  relative_ = true;
+  relative_resizes_ = seen_resizes_;
+  cursor_ = CellPosition{1, 1};
+}
+
 void PosixTerminal::Move(CellPosition to) {
-  // No sequence addresses a cell off the screen.
-  to.row = std::clamp(to.row, 1, height_);
-  to.column = std::clamp(to.column, 1, width_);
-  if (cursor_ && *cursor_ == to) return;
   if (relative_ && cursor_) {
+    to.row = std::clamp(to.row, 1, height_);
+    to.column = std::clamp(to.column, 1, width_);
+    if (*cursor_ == to) return;
+    // Down by line feeds, which scroll at the bottom as a cursor move would not.
     const int rows = to.row - cursor_->row;
-    if (rows > 0) AppendStep(out_, rows, 'B');
     if (rows < 0) AppendStep(out_, -rows, 'A');
     out_ += '\r';
+    if (rows > 0) out_.append(static_cast<std::size_t>(rows), '\n');
     if (to.column > 1) AppendStep(out_, to.column - 1, 'C');
-  } else {
-    AppendCup(out_, to);
+    cursor_ = to;
+    return;
   }
+  // No sequence addresses a cell off the window, however few its rows.
+  to.row = std::clamp(to.row, 1, rows_);
+  to.column = std::clamp(to.column, 1, width_);
+  if (cursor_ && *cursor_ == to) return;
+  AppendCup(out_, to);
   cursor_ = to;
 }
 
 void PosixTerminal::PutText(CellPosition at, std::string_view text) {
   UpdateSize();
-  if (!Foreground() || at.row < 1 || at.row > height_ || at.column < 1 || at.column > width_) {
+  const int last_row = relative_ ? height_ : rows_;
+  if (!Foreground() || at.row < 1 || at.row > last_row || at.column < 1 || at.column > width_) {
     return;
   }
   Own();
@@ -226,13 +272,14 @@ void PosixTerminal::PutText(CellPosition at, std::string_view text) {
       out_ += AsciiGlyph(byte);
     }
   }
-  // With auto-wrap off the cursor stops in the last column.
+  // With auto-wrap off the cursor stops in the last column; with the terminal's own
+  // wrapping it waits there for the next character.
   cursor_ = CellPosition{at.row, std::min(at.column + static_cast<int>(n), width_)};
 }
 
 void PosixTerminal::BlankRow(int row) {
   UpdateSize();
-  if (!Foreground() || row < 1 || row > height_) return;
+  if (!Foreground() || row < 1 || row > (relative_ ? height_ : rows_)) return;
   Own();
   Move({row, 1});
   out_ += "\x1b[2K";
@@ -241,11 +288,17 @@ void PosixTerminal::BlankRow(int row) {
 void PosixTerminal::ScrollWindow() {
   if (!Foreground()) return;
   UpdateSize();
+  Own();
+  if (relative_) {
+    // The terminal's scrolling of its whole screen stands in for the window's.
+    Move({height_ - 1, 1});
+    out_ += '\n';
+    return;
+  }
   if (height_ <= 2) {
     BlankRow(1);
     return;
   }
-  Own();
   Move({height_ - 1, 1});
   out_ += '\n';  // a line feed on the bottom margin scrolls the region only
   cursor_ = CellPosition{height_ - 1, 1};
@@ -255,10 +308,13 @@ void PosixTerminal::ScrollScreen() {
   if (!Foreground()) return;
   UpdateSize();
   Own();
+  if (relative_) {
+    out_ += '\n';
+    return;
+  }
   // Without the scroll region for a moment, a line feed on the last row scrolls them all.
   out_ += "\x1b[r";
   cursor_.reset();
-  relative_ = false;
   Move({height_, 1});
   out_ += '\n' + ScrollRegion(height_);
   cursor_.reset();  // setting the scroll region homes the cursor
@@ -284,6 +340,7 @@ void PosixTerminal::Flush() {
 
 void PosixTerminal::HandOver() {
   Flush();
+  DropLateAnswer();
   if (owned_ && Foreground()) {
     const std::string back = GiveBack();
     WriteAll(screen_fd_, back.data(), back.size());
@@ -302,46 +359,83 @@ void PosixTerminal::Retake() {
 
 void PosixTerminal::Restore() {
   Flush();
+  DropLateAnswer();
   if (raw_) SetRaw(false);
   HandOver();
 }
 
 CellPosition PosixTerminal::ReadCursor() {
   UpdateSize();
+  NoteContinue();
   // Known unless the window changed since: the terminal may have moved its cursor then.
-  if (owned_ && cursor_ && region_resizes_ == seen_resizes_) return *cursor_;
-  CellPosition at{1, 1};
-  if (!Foreground() || key_fd_ < 0 || !answers_reports_) {
-    relative_ = true;
-    cursor_ = at;
-    return at;
+  const int resizes_then = relative_ ? relative_resizes_ : region_resizes_;
+  if (cursor_ && (relative_ || owned_) && resizes_then == seen_resizes_) return *cursor_;
+  if (!Foreground() || key_fd_ < 0 || !answers_reports_ || question_waiting_) {
+    CountFromHere();
+    return *cursor_;
   }
   Flush();
   const bool was_raw = raw_;
   SetRaw(true);
-  WriteAll(screen_fd_, "\x1b[6n", 4);
-  // Bytes typed before the answer stay, in order, as the next keys; nothing after it is read.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs);
-  bool answered = false;
-  while (!(answered = TakeCursorReport(keys_, at))) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0 || !ReadByte(static_cast<int>(left))) break;
+  // Keys typed ahead belong to whoever reads them next, the answer would come behind them:
+  // only a program reading its own keys (the keyboard open) asks among them.
+  if (!was_raw && KeysWaiting()) {
+    if (!was_raw) SetRaw(false);
+    CountFromHere();
+    return *cursor_;
   }
+  WriteAll(screen_fd_, "\x1b[6n", 4);
+  question_waiting_ = true;
+  CellPosition at{1, 1};
+  const bool answered = AwaitAnswer(
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs), at);
   if (!was_raw) SetRaw(false);
   if (!answered) {
     answers_reports_ = false;  // a terminal that did not answer once is not asked again
-    relative_ = true;
-    cursor_ = at;
-    return at;
+    CountFromHere();
+    return *cursor_;
   }
   at.row = std::clamp(at.row, 1, height_);
   at.column = std::clamp(at.column, 1, width_);
   relative_ = false;
-  if (owned_) cursor_ = at;
+  cursor_ = at;
   return at;
+}
+
+// Bytes typed before the answer stay, in order, as the next keys; nothing after it is read.
+bool PosixTerminal::AwaitAnswer(std::chrono::steady_clock::time_point deadline, CellPosition& at) {
+  while (!TakeCursorReport(keys_, at)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    const Read read = ReadByte(static_cast<int>(left));
+    if (read == Read::kNothing || read == Read::kGone) return false;
+  }
+  question_waiting_ = false;
+  return true;
+}
+
+// A question still unanswered when the terminal is given up: its answer must not reach the
+// next program.
+void PosixTerminal::DropLateAnswer() {
+  if (!question_waiting_) return;
+  if (key_fd_ < 0 || !Foreground()) {
+    question_waiting_ = false;
+    return;
+  }
+  const bool was_raw = raw_;
+  SetRaw(true);
+  CellPosition at;
+  (void)AwaitAnswer(std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs),
+                    at);
+  question_waiting_ = false;
+  if (!was_raw) SetRaw(false);
+}
+
+bool PosixTerminal::KeysWaiting() const {
+  int waiting = 0;
+  return ::ioctl(key_fd_, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 void PosixTerminal::SetRaw(bool raw) {
@@ -354,12 +448,8 @@ void PosixTerminal::SetRaw(bool raw) {
     }
     return;
   }
-  if (raw) {
-    // Whole lines typed ahead in the normal mode were cooked: their LF was an Enter.
-    int waiting = 0;
-    cooked_left_ = ::ioctl(key_fd_, FIONREAD, &waiting) == 0 ? waiting : 0;
+  if (raw)
     SetHandlerRaw(true);  // a handler restores the saved modes whenever they may not be in force
-  }
   ::tcsetattr(key_fd_, TCSADRAIN, raw ? &raw_modes_ : &saved_modes_);
   raw_ = raw;
   if (!raw) SetHandlerRaw(false);
@@ -373,38 +463,44 @@ void PosixTerminal::Close() {
   SetRaw(false);
 }
 
-// Reads one byte: what is not needed stays in the terminal for the next program.
-bool PosixTerminal::ReadByte(int timeout_ms) {
-  if (key_fd_ < 0) return false;
+// Reads one byte: what is not needed stays in the terminal for the next program. A resize
+// or a continue while waiting ends the wait, so that the screen can follow at once.
+PosixTerminal::Read PosixTerminal::ReadByte(int timeout_ms) {
+  if (key_fd_ < 0) return Read::kGone;
+  const int resizes = Resizes();
+  const int continues = platform::Continues();
   pollfd p{key_fd_, POLLIN, 0};
   for (;;) {
     const int ready = ::poll(&p, 1, timeout_ms);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
+    if (ready < 0 && errno == EINTR) {
+      if (Resizes() != resizes || platform::Continues() != continues) return Read::kChanged;
+      continue;
+    }
+    if (ready == 0) return Read::kNothing;
+    if (ready < 0) return Read::kGone;
     break;
   }
   unsigned char byte = 0;
   for (;;) {
     const ssize_t n = ::read(key_fd_, &byte, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) return Read::kGone;
     break;
   }
-  if (cooked_left_ > 0) {
-    --cooked_left_;
-    if (byte == '\n' && (saved_modes_.c_iflag & ICRNL) != 0) byte = '\r';
-  }
   keys_ += static_cast<char>(byte);
-  return true;
+  return Read::kByte;
 }
 
 std::optional<Key> PosixTerminal::TakeKey(bool no_more) {
   for (;;) {
-    const Decoded d = DecodeKey(keys_, erase_, no_more);
+    const Decoded d = DecodeKey(keys_, no_more, question_waiting_);
     if (!d.complete) return std::nullopt;
     keys_.erase(0, d.consumed);
-    // A late answer to the cursor question is dropped wherever it arrives.
-    if (d.key.code == KeyCode::kCursorReport) continue;
+    // The answer to a question that stopped waiting for it: not a key.
+    if (d.key.code == KeyCode::kCursorReport) {
+      question_waiting_ = false;
+      continue;
+    }
     return d.key;
   }
 }
@@ -414,27 +510,42 @@ Key PosixTerminal::ReadKey() {
   for (;;) {
     if (std::optional<Key> key = TakeKey(false)) return *key;
     const bool partial = !keys_.empty();
-    if (!ReadByte(partial ? kEscTimeoutMs : -1)) {
-      if (partial) {
-        if (std::optional<Key> key = TakeKey(true)) return *key;
-        continue;
-      }
-      // The terminal is gone: nothing more can be typed, so the line is broken off.
-      return Key{KeyCode::kBreak, 0};
+    const Read read = ReadByte(partial ? kEscTimeoutMs : -1);
+    if (read == Read::kChanged && !partial) return Key{KeyCode::kScreenChanged, 0};
+    if (read == Read::kNothing || (read == Read::kGone && partial)) {
+      if (std::optional<Key> key = TakeKey(true)) return *key;
+      continue;
     }
+    // The terminal is gone: nothing more can be typed, so the line is broken off.
+    if (read == Read::kGone) return Key{KeyCode::kBreak, 0};
   }
+}
+
+Key PosixTerminal::ReadWholeKey() {
+  Key key = ReadKey();
+  while (key.code == KeyCode::kScreenChanged) key = ReadKey();
+  if (key.code != KeyCode::kCharacter) return key;
+  // The rest of a character of several bytes belongs to it, not to the next program.
+  if (!utf8_) utf8_ = LocaleIsUtf8();
+  if (!*utf8_) return key;
+  for (std::size_t rest = ContinuationBytes(key.character); rest > 0; --rest) {
+    if (keys_.empty() && ReadByte(kEscTimeoutMs) != Read::kByte) break;
+    const auto next = static_cast<unsigned char>(keys_.front());
+    if ((next & 0xC0) != 0x80) break;
+    keys_.erase(0, 1);
+  }
+  return key;
 }
 
 std::optional<Key> PosixTerminal::PollKey() {
   for (;;) {
     if (std::optional<Key> key = TakeKey(false)) return key;
-    if (!ReadByte(0)) return std::nullopt;
+    if (ReadByte(0) != Read::kByte) return std::nullopt;
   }
 }
 
 void PosixTerminal::Discard() {
   keys_.clear();
-  cooked_left_ = 0;
   if (key_fd_ >= 0 && Foreground()) ::tcflush(key_fd_, TCIFLUSH);
 }
 

@@ -1,8 +1,11 @@
-// The screen and the keyboard on the controlling terminal.
+// The screen and the keyboard on the controlling terminal: raw mode, keys read
+// one byte at a time, and the cursor position question, whose answer arrives
+// among the keys.
 #pragma once
 
 #include <termios.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -22,6 +25,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   bool WaitForeground() override;
   int Width() const override;
   int Height() const override;
+  int Continues() const override;
   CellPosition ReadCursor() override;
   void PutText(CellPosition at, std::string_view text) override;
   void BlankRow(int row) override;
@@ -37,6 +41,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   void Open() override;
   void Close() override;
   Key ReadKey() override;
+  Key ReadWholeKey() override;
   std::optional<Key> PollKey() override;
   void Discard() override;
 
@@ -44,12 +49,20 @@ class PosixTerminal final : public Screen, public Keyboard {
   void Restore();
 
  private:
+  enum class Read : std::uint8_t { kByte, kNothing, kChanged, kGone };
+
   bool Present() const { return screen_fd_ >= 0; }
   void UpdateSize() const;
+  void NoteContinue();
   void Own();
+  void LoseOwnership();
+  void CountFromHere();
   void Move(CellPosition to);
   void SetRaw(bool raw);
-  bool ReadByte(int timeout_ms);
+  bool KeysWaiting() const;
+  Read ReadByte(int timeout_ms);
+  bool AwaitAnswer(std::chrono::steady_clock::time_point deadline, CellPosition& at);
+  void DropLateAnswer();
   std::optional<Key> TakeKey(bool no_more);
   std::string KeepingCursor(const std::string& sequence) const;
   std::string GiveBack() const;
@@ -59,24 +72,27 @@ class PosixTerminal final : public Screen, public Keyboard {
   int screen_fd_ = -1;  // where the screen is drawn
   int key_fd_ = -1;     // where keys come from
   mutable int width_ = 80;
-  mutable int height_ = 25;
-  mutable int seen_resizes_ = 0;  // window changes taken into width_ and height_
+  mutable int height_ = 25;       // at least 2, as the console counts rows
+  mutable int rows_ = 25;         // the window's own rows, which may be only 1
+  mutable int seen_resizes_ = 0;  // window changes taken into the size
   int region_resizes_ = 0;        // window changes when the scroll region was last set
+  int relative_resizes_ = 0;      // window changes when drawing began to count from the cursor
+  int seen_continues_ = 0;        // continues after a stop taken into the state
   std::optional<bool> utf8_;      // the locale's character set is UTF-8
   bool have_saved_modes_ = false;
   termios saved_modes_{};
   termios raw_modes_{};
   bool raw_ = false;
-  int cooked_left_ = 0;  // bytes typed ahead in the normal mode, not yet read
-  bool owned_ = false;   // scroll region and auto-wrap are ours
-  // Where the terminal's cursor is. Relative: the terminal never told, so the position counts
-  // from wherever its cursor stood, and the cursor only ever moves relative to it.
+  bool owned_ = false;  // scroll region and auto-wrap are ours
+  // Where the terminal's cursor is. Relative: the position could not be had, so it counts
+  // from wherever the cursor stood, which only ever moves relative to it, and the terminal
+  // wraps and scrolls in its own way.
   std::optional<CellPosition> cursor_;
   bool relative_ = false;
   std::string out_;
-  std::string keys_;  // bytes read from the terminal and not yet taken as keys
-  unsigned char erase_ = 127;
-  bool answers_reports_ = true;  // the terminal answers the cursor position question
+  std::string keys_;               // bytes read from the terminal and not yet taken as keys
+  bool answers_reports_ = true;    // the terminal answers the cursor position question
+  bool question_waiting_ = false;  // asked, and the answer has not come yet
 };
 
 }  // namespace solfara::platform

@@ -23,16 +23,6 @@ std::string Quoted(const std::string& text) {
   return "'" + text + "'";
 }
 
-// An interactive shell on the terminal, with job control, no start-up files and a plain prompt.
-void StartShell(PtyTerminal& term, const TempDir& dir) {
-  RunOptions shell;
-  shell.command = {"bash", "--norc", "--noprofile", "-i"};
-  shell.directory = dir.path();
-  shell.environment = {"PS1=sh> ", "HISTFILE=/dev/null", "PROMPT_COMMAND="};
-  term.Start(shell);
-  ASSERT_TRUE(term.WaitForText("sh>"));
-}
-
 bool WaitForFile(const TempDir& dir, const std::string& name,
                  std::chrono::seconds deadline = std::chrono::seconds(20)) {
   const auto end = std::chrono::steady_clock::now() + deadline;
@@ -53,7 +43,7 @@ TEST(LoginLine, TheNextCommandRunsAsTypedAndTheCursorStaysWhereTheShellLeftIt) {
   TempDir dir;
   dir.Write("SOLFARA.CFG", ConfigBytes(NotingPlayer(dir), {"1"}));
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   term.Type("(cd " + Quoted(dir.path()) + " && " + ProgramPath() + " -R >/dev/null 2>&1 &)\r");
   ASSERT_TRUE(WaitForFile(dir, "played.1"));
   ASSERT_TRUE(term.WaitFor([&] { return !term.FindProgram(); }));
@@ -72,7 +62,7 @@ TEST(Background, ListPlayInTheBackgroundPlaysEveryEntryAndIsNeverStopped) {
   TempDir dir;
   dir.Write("SOLFARA.CFG", ConfigBytes(NotingPlayer(dir), {"1", "2", "3"}));
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   // With tostop even a write to the terminal would stop a background job.
   term.Type("stty tostop; " + ProgramPath() + " -L >/dev/null 2>&1 &\r");
   for (const char* name : {"played.1", "played.2", "played.3"}) {
@@ -87,7 +77,7 @@ TEST(Background, ListPlayInTheBackgroundPlaysEveryEntryAndIsNeverStopped) {
 TEST(Background, TheDialogueInTheBackgroundIsStoppedUntilItIsBroughtToTheForeground) {
   TempDir dir;
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   term.Type(ProgramPath() + " -C &\r");
   const auto stopped = [&] {
     const std::optional<pid_t> pid = term.FindProgram();
@@ -117,7 +107,7 @@ TEST(Background, NohupListPlayGoesOnAfterTheTerminalHasGoneAndItsPlayersIgnoreTh
                                 "/ign.$1\"\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1", "2", "3"}));
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   term.Type("nohup " + ProgramPath() + " -L >/dev/null 2>&1 &\r");
   ASSERT_TRUE(term.WaitFor([&] { return term.FindProgram().has_value(); }));
   term.Hangup();
@@ -136,7 +126,7 @@ TEST(TypedAhead, ALineTypedWhileThePlayerRunsReachesTheShell) {
                                 "/typed\" ]; do sleep 0.05; done\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1"}));
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   term.Type(ProgramPath() + " -L\r");
   ASSERT_TRUE(WaitForFile(dir, "playing"));
   term.Type("echo after''wards\r");
@@ -149,7 +139,7 @@ TEST(TypedAhead, TheKeyPromptTakesOneKeyAndTheRestReachesTheShell) {
   TempDir dir;
   ASSERT_EQ(::mkfifo(dir.File("SOLFARA.CFG").c_str(), 0666), 0);  // refused: a failure report
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   term.Type(ProgramPath() + " -R\r");
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system"));
   ASSERT_TRUE(term.WaitForKeyRead());
@@ -161,7 +151,7 @@ TEST(TypedAhead, TheKeyPromptTakesOneKeyAndTheRestReachesTheShell) {
 TEST(TypedAhead, AnswersTypedBeforeTheDialogueStartsMakeTheConfiguration) {
   TempDir dir;
   PtyTerminal term(24, 80);
-  StartShell(term, dir);
+  ASSERT_TRUE(StartShell(term, dir));
   term.Type("sleep 1; " + ProgramPath() + " -C; echo configured\r");
   // Typed while sleep runs: the terminal cooks them, Enter arriving as LF.
   term.Type("play\rA.VOC\rB.VOC\r\r");
@@ -184,32 +174,6 @@ TEST(Signals, EverySignalThatEndsTheProgramGivesTheTerminalBackFirst) {
     EXPECT_TRUE(term.InNormalState()) << signal_number;
     EXPECT_FALSE(dir.Exists("SOLFARA.CFG"));
   }
-}
-
-// The dialogue started in the folder, the player answered "play", the first entry asked.
-bool AtTheFirstEntry(PtyTerminal& term, const TempDir& dir) {
-  if (!term.StartDialogue(dir)) return false;
-  term.Type("play\r");
-  return term.WaitForText("NUMBER  1 ");
-}
-
-struct CursorMove {
-  int row;
-  int column;
-  char next;  // the byte sent right after it
-};
-
-// Every cursor position sequence the program sent.
-std::vector<CursorMove> CursorMoves(const std::string& output) {
-  std::vector<CursorMove> moves;
-  const std::regex cup("\x1b\\[(-?[0-9]+);(-?[0-9]+)H");
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), cup);
-       it != std::sregex_iterator(); ++it) {
-    const std::size_t end = static_cast<std::size_t>(it->position() + it->length());
-    moves.push_back({std::stoi((*it)[1].str()), std::stoi((*it)[2].str()),
-                     end < output.size() ? output[end] : '\0'});
-  }
-  return moves;
 }
 
 TEST(WindowSize, AfterAShrinkTheQuestionsScrollAboveTheNewLastRow) {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -189,6 +190,11 @@ int PtyTerminal::OnBell(void* user) {
 void PtyTerminal::OnOutput(const char* bytes, std::size_t length, void* user) {
   auto* self = static_cast<PtyTerminal*>(user);
   if (!self->answer_) return;
+  if (self->answer_delay_.count() > 0) {
+    self->late_answers_.emplace_back(std::chrono::steady_clock::now() + self->answer_delay_,
+                                     std::string(bytes, length));
+    return;
+  }
   // The emulator answers the program's questions (the cursor report) on the keyboard side.
   std::size_t written = 0;
   while (written < length) {
@@ -204,6 +210,7 @@ void PtyTerminal::Show(std::string_view bytes) {
 
 void PtyTerminal::Start(const RunOptions& options) {
   answer_ = options.answer_cursor_reports;
+  answer_delay_ = options.answer_delay;
   const std::string program = ProgramFor(options);
   const char* slave_name = ::ptsname(master_);
   const std::string slave_path = slave_name;
@@ -222,6 +229,40 @@ void PtyTerminal::Start(const RunOptions& options) {
   }
 }
 
+bool StartShell(PtyTerminal& term, const TempDir& dir, RunOptions shell) {
+  shell.command = {"bash", "--norc", "--noprofile", "-i"};
+  shell.directory = dir.path();
+  shell.environment = {"PS1=sh> ", "HISTFILE=/dev/null", "PROMPT_COMMAND="};
+  term.Start(shell);
+  return term.WaitForText("sh>");
+}
+
+bool AtTheFirstEntry(PtyTerminal& term, const TempDir& dir) {
+  if (!term.StartDialogue(dir)) return false;
+  term.Type("play\r");
+  return term.WaitForText("NUMBER  1 ");
+}
+
+std::vector<CursorMove> CursorMoves(const std::string& output) {
+  std::vector<CursorMove> moves;
+  const std::regex cup("\x1b\\[(-?[0-9]+);(-?[0-9]+)H");
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), cup);
+       it != std::sregex_iterator(); ++it) {
+    const std::size_t end = static_cast<std::size_t>(it->position() + it->length());
+    moves.push_back({std::stoi((*it)[1].str()), std::stoi((*it)[2].str()),
+                     end < output.size() ? output[end] : '\0'});
+  }
+  return moves;
+}
+
+int Count(const std::string& bytes, const std::string& text) {
+  int n = 0;
+  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
 bool PtyTerminal::StartDialogue(const TempDir& dir) {
   Start(Options(dir, {"-C"}));
   return WaitForText("(AND PATH?) ?");
@@ -237,6 +278,11 @@ void PtyTerminal::Type(std::string_view bytes) {
 }
 
 void PtyTerminal::Pump(int timeout_ms) {
+  while (!late_answers_.empty() &&
+         late_answers_.front().first <= std::chrono::steady_clock::now()) {
+    Type(late_answers_.front().second);
+    late_answers_.erase(late_answers_.begin());
+  }
   pollfd p{master_, POLLIN, 0};
   if (::poll(&p, 1, timeout_ms) <= 0) return;
   char buffer[4096];
@@ -381,6 +427,10 @@ int PtyTerminal::CursorColumn() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
   return pos.col + 1;
+}
+
+void PtyTerminal::SetModes(const termios& modes) {
+  ::tcsetattr(master_, TCSANOW, &modes);
 }
 
 termios PtyTerminal::Modes() const {

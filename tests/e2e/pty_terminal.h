@@ -26,11 +26,12 @@ struct RunOptions {
   std::optional<std::string> stdin_file;   // standard input from this file instead of the terminal
   std::optional<std::string> stdout_file;  // standard output to this file instead of the terminal
   bool answer_cursor_reports = true;       // false: a terminal that never answers ESC [ 6 n
-  bool unprivileged = false;               // run as the user nobody when started as root
-  std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
-  std::vector<int> closed;                 // standard handles the program starts without
-  std::vector<std::string> wrapper;        // runs the program through this (strace, a shell)
-  std::vector<std::string> command;        // runs this instead of the program (a shell)
+  std::chrono::milliseconds answer_delay{0};  // a terminal that answers only this late
+  bool unprivileged = false;                  // run as the user nobody when started as root
+  std::optional<long> file_size_limit;        // RLIMIT_FSIZE in bytes
+  std::vector<int> closed;                    // standard handles the program starts without
+  std::vector<std::string> wrapper;           // runs the program through this (strace, a shell)
+  std::vector<std::string> command;           // runs this instead of the program (a shell)
 };
 
 /// Changes the current directory, step by step when the path is longer than a path may be.
@@ -90,6 +91,8 @@ class PtyTerminal {
   int Bells() const { return bells_; }
   /// The terminal's modes as the program left them.
   termios Modes() const;
+  /// Sets the terminal's modes, as stty would before the program starts.
+  void SetModes(const termios& modes);
   /// Every byte the program wrote to the terminal.
   const std::string& Output() const { return output_; }
   int rows() const { return rows_; }
@@ -114,8 +117,30 @@ class PtyTerminal {
   bool cursor_visible_ = true;
   int bells_ = 0;
   bool answer_ = true;
+  std::chrono::milliseconds answer_delay_{0};
+  std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> late_answers_;
   std::string output_;
 };
+
+/// Starts an interactive shell on the terminal in the folder, with job control, no start-up
+/// files and the prompt "sh> ", and waits for its prompt; the terminal as the options say.
+bool StartShell(PtyTerminal& term, const TempDir& dir, RunOptions terminal = {});
+
+/// Starts the dialogue in the folder, answers the player question with "play" and waits for
+/// the first entry's question.
+bool AtTheFirstEntry(PtyTerminal& term, const TempDir& dir);
+
+struct CursorMove {
+  int row;
+  int column;
+  char next;  // the byte sent right after it
+};
+
+/// Every cursor position sequence (CUP) in the bytes.
+std::vector<CursorMove> CursorMoves(const std::string& output);
+
+/// How often the bytes hold the text.
+int Count(const std::string& bytes, const std::string& text);
 
 /// Whether the program ended by itself with exit code 0.
 bool ExitedWithZero(int status);

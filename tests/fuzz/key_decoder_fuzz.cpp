@@ -7,11 +7,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::uint8_t erase = data[0];
+  const bool report_awaited = (data[0] & 1) != 0;
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   while (!bytes.empty()) {
-    solfara::platform::Decoded d = solfara::platform::DecodeKey(bytes, erase, false);
-    if (!d.complete) d = solfara::platform::DecodeKey(bytes, erase, true);  // the wait ran out
+    solfara::platform::Decoded d = solfara::platform::DecodeKey(bytes, false, report_awaited);
+    if (!d.complete)
+      d = solfara::platform::DecodeKey(bytes, true, report_awaited);  // the wait ran out
     if (!d.complete || d.consumed == 0 || d.consumed > bytes.size()) std::abort();
     bytes.remove_prefix(d.consumed);
   }

@@ -85,6 +85,18 @@ std::string FakeScreen::Text(int row) const {
   return text;
 }
 
+void FakeScreen::Resize(int width, int height) {
+  std::vector<std::string> cells(height, std::string(width, ' '));
+  for (int row = 0; row < std::min(height, height_); ++row) {
+    cells[row] = cells_[row].substr(0, std::min(width, width_));
+    cells[row].resize(width, ' ');
+  }
+  cells_ = std::move(cells);
+  width_ = width;
+  height_ = height;
+  cursor = {std::min(cursor.row, height), std::min(cursor.column, width)};
+}
+
 void FakeScreen::Fill(char c) {
   for (std::string& row : cells_) row.assign(width_, c);
 }
@@ -99,6 +111,10 @@ Key FakeKeyboard::ReadKey() {
   bursts_.front().erase(bursts_.front().begin());
   in_burst_ = !bursts_.front().empty();
   if (!in_burst_) bursts_.pop_front();
+  if (key.code == KeyCode::kScreenChanged && !changes_.empty()) {
+    changes_.front()();
+    changes_.pop_front();
+  }
   return key;
 }
 
@@ -111,6 +127,11 @@ void FakeKeyboard::Discard() {
   ++discards;
   if (in_burst_ && !bursts_.empty()) bursts_.pop_front();
   in_burst_ = false;
+}
+
+void FakeKeyboard::Change(std::function<void()> change) {
+  changes_.push_back(std::move(change));
+  Type({Key{KeyCode::kScreenChanged, 0}});
 }
 
 void FakeKeyboard::Paste(std::string_view text) {

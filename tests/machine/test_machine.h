@@ -42,6 +42,7 @@ class FakeScreen final : public platform::Screen {
   bool WaitForeground() override;
   int Width() const override { return width_; }
   int Height() const override { return height_; }
+  int Continues() const override { return continues; }
   CellPosition ReadCursor() override;
   void PutText(CellPosition at, std::string_view text) override;
   void BlankRow(int row) override;
@@ -49,7 +50,7 @@ class FakeScreen final : public platform::Screen {
   void ScrollScreen() override;
   void MoveCursor(CellPosition to) override;
   void Bell() override { ++bells; }
-  void Flush() override {}
+  void Flush() override { ++flushes; }
   void HandOver() override;
   void Retake() override { handed_over = false; }
 
@@ -59,6 +60,8 @@ class FakeScreen final : public platform::Screen {
   std::string Text(int row) const;
   /// Fills the screen with a character, so that blanking shows.
   void Fill(char c);
+  /// A new window size, as a user dragging the window: what fits stays, the cursor inside.
+  void Resize(int width, int height);
 
   bool present = true;     // there is a terminal
   bool foreground = true;  // the program is in its foreground; a wait makes it so ("fg")
@@ -66,6 +69,8 @@ class FakeScreen final : public platform::Screen {
   int outside = 0;  // requests that address a cell off the screen
   CellPosition cursor{1, 1};
   bool handed_over = false;
+  int continues = 0;  // times the program went on after a stop
+  int flushes = 0;    // changes sent to the terminal, each one write there
   int bells = 0;
   int cursor_reads = 0;
   int scrolls = 0;
@@ -85,6 +90,7 @@ class FakeKeyboard final : public platform::Keyboard {
     raw = false;
   }
   Key ReadKey() override;
+  Key ReadWholeKey() override { return ReadKey(); }
   std::optional<Key> PollKey() override;
   void Discard() override;
 
@@ -92,6 +98,9 @@ class FakeKeyboard final : public platform::Keyboard {
   void Type(std::vector<Key> burst) { bursts_.push_back(std::move(burst)); }
   /// All the characters at once, as a paste.
   void Paste(std::string_view text);
+  /// Something changes the screen while the program waits: the change is made when the
+  /// program reads on, and the read gives kScreenChanged as a terminal's does.
+  void Change(std::function<void()> change);
   bool Empty() const { return bursts_.empty(); }
 
   bool raw = false;
@@ -101,7 +110,8 @@ class FakeKeyboard final : public platform::Keyboard {
 
  private:
   std::deque<std::vector<Key>> bursts_;
-  bool in_burst_ = false;  // the front burst has begun to be read
+  std::deque<std::function<void()>> changes_;  // one for each kScreenChanged queued
+  bool in_burst_ = false;                      // the front burst has begun to be read
 };
 
 class FakeHandles final : public platform::StdHandles {

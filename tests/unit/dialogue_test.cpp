@@ -190,5 +190,67 @@ TEST(DialogueTest, AReadOnlyFileFailsAtTheFirstWrite) {
   EXPECT_EQ(m.files.files.at(kPath).bytes, ConfigBytes("old", {}));
 }
 
+// ---- The screen changed behind the dialogue's back ---------------------------------
+
+TEST(DialogueTest, AWidthChangeOrAContinueStartsTheQuestionAfreshBelowTheCursor) {
+  // At entry 1, "abcdefgh", Left three times and Ins; the change; then "XY".
+  struct Case {
+    const char* what;
+    void (*change)(FakeScreen& screen);
+    bool afresh;  // drawn again below; otherwise where it stands
+  } const kCases[] = {
+      {"narrower", [](FakeScreen& s) { s.Resize(40, 25); }, true},
+      {"wider", [](FakeScreen& s) { s.Resize(100, 25); }, true},
+      {"a continue after a stop", [](FakeScreen& s) { ++s.continues; }, true},
+      {"a height-only change", [](FakeScreen& s) { s.Resize(80, 20); }, false},
+  };
+  for (const Case& c : kCases) {
+    TestMachine m;
+    m.keyboard.Paste("play\r");
+    m.keyboard.Paste("abcdefgh");
+    for (int i = 0; i < 3; ++i) m.keyboard.Type({K(KeyCode::kLeft)});
+    m.keyboard.Type({K(KeyCode::kInsert)});
+    m.keyboard.Change([&] { c.change(m.screen); });
+    m.keyboard.Paste("XY");
+    m.keyboard.Type({K(KeyCode::kEnter)});
+    m.keyboard.Type({K(KeyCode::kEnter)});
+    EXPECT_EQ(m.Run("-C"), 0) << c.what;
+    EXPECT_EQ(m.files.files.at(kPath).bytes, ConfigBytes("play", {"abcdeXYfgh"})) << c.what;
+    const int width = m.screen.Width();
+    const std::string question = EntryPrompt(1) + "abcdeXYfgh";
+    if (c.afresh) {
+      // Below the cursor (row 2, where the terminal left it): the question whole, in the new
+      // width, with the edit in it; the next question after it.
+      if (width == 40) {
+        EXPECT_EQ(m.screen.Row(3) + m.screen.Text(4), question) << c.what;
+        EXPECT_EQ(m.screen.Text(5), ".VOC FILE NUMBER  2") << c.what;  // the rest does not fit
+      } else {
+        EXPECT_EQ(m.screen.Text(3), question) << c.what;
+        EXPECT_EQ(m.screen.Text(4), EntryPrompt(2).substr(0, 43)) << c.what;
+      }
+    } else {
+      EXPECT_EQ(m.screen.Text(2), question) << c.what;
+      EXPECT_EQ(m.screen.Text(3), EntryPrompt(2).substr(0, 43)) << c.what;
+    }
+    EXPECT_EQ(m.screen.outside, 0) << c.what;
+  }
+}
+
+TEST(DialogueTest, EachQuestionGoesToTheTerminalInOneChange) {
+  TestMachine m;
+  std::vector<int> flushes;  // sent before each answer's first key is read
+  for (const char* answer : {"play", "A.VOC", "B.VOC", ""}) {
+    m.keyboard.Change([&] { flushes.push_back(m.screen.flushes); });
+    m.keyboard.Paste(std::string(answer) + "\r");
+  }
+  EXPECT_EQ(m.Run("-C"), 0);
+  // Between two answers: the marker's own round (nothing to send), the typed answer's echo,
+  // then its line end with the whole next question (text, number, text, cursor) as one.
+  ASSERT_EQ(flushes.size(), 4U);
+  for (std::size_t i = 1; i < flushes.size(); ++i) {
+    EXPECT_EQ(flushes[i] - flushes[i - 1], 3) << i;
+  }
+}
+
 }  // namespace
 }  // namespace solfara::testing

@@ -5,8 +5,6 @@
 namespace solfara::platform {
 namespace {
 
-constexpr std::uint8_t kErase = 127;
-
 Key C(KeyCode code) {
   return Key{code, 0};
 }
@@ -28,7 +26,9 @@ const Case kCases[] = {
     // Plain bytes: a control code is passed on for the console to map.
     {"letter", "a", Char('a'), 1},
     {"byte from 80h on (UTF-8 is taken byte by byte)", "\xc3\xa9", Char(0xC3), 1},
-    {"erase character", "\x7f", C(KeyCode::kBackspace), 1},
+    {"Backspace as DEL", "\x7f", C(KeyCode::kBackspace), 1},
+    {"Backspace as Ctrl+H", "\x08", C(KeyCode::kBackspace), 1},
+    {"LF (tmux's keypad Enter, Ctrl+J) is Enter", "\n", C(KeyCode::kEnter), 1},
     {"a control code is passed on", "\x0b", Ctl(0x0b), 1},
     {"Enter is passed on", "\r", Ctl(13), 1},
     // xterm and kin.
@@ -84,21 +84,30 @@ const Case kCases[] = {
     {"Alt+Space is ignored", "\x1b ", C(KeyCode::kIgnored), 2},
     {"Alt+. is ignored", "\x1b.", C(KeyCode::kIgnored), 2},
     {"Alt+Backspace is ignored", "\x1b\x7f", C(KeyCode::kIgnored), 2},
-    {"Esc then Esc: the first is the Esc key", "\x1b\x1b", C(KeyCode::kEraseLine), 1},
+    {"Esc, then Esc and a letter: the first is the Esc key",
+     "\x1b\x1b"
+     "a",
+     C(KeyCode::kEraseLine), 1},
+    {"xterm Alt+Right is ignored", "\x1b[1;3C", C(KeyCode::kIgnored), 6},
+    {"rxvt Alt+Left: Esc before a whole sequence", "\x1b\x1b[D", C(KeyCode::kIgnored), 4},
+    {"rxvt Alt+Del is ignored", "\x1b\x1b[3~", C(KeyCode::kIgnored), 5},
+    {"rxvt Alt+F3 rings", "\x1b\x1bOR", C(KeyCode::kRefused), 4},
+    {"rxvt Alt+Ctrl+Left is a word left", "\x1b\x1bOd", C(KeyCode::kWordLeft), 4},
+    {"Shift+F3 rings (no question waits)", "\x1b[1;2R", C(KeyCode::kRefused), 6},
+    {"Ctrl+F3 rings", "\x1b[1;5R", C(KeyCode::kRefused), 6},
+    {"a report nobody asked for does nothing", "\x1b[24;80R", C(KeyCode::kIgnored), 8},
     // rxvt's modified keys.
     {"rxvt Ctrl+End", "\x1b[8^", C(KeyCode::kDeleteToEnd), 4},
     {"rxvt Ctrl+Home rings", "\x1b[7^", C(KeyCode::kRefused), 4},
     {"rxvt Ctrl+PgDn rings", "\x1b[6^", C(KeyCode::kRefused), 4},
     {"rxvt Shift+End is End", "\x1b[8$", C(KeyCode::kEnd), 4},
     {"rxvt Ctrl+F1 rings", "\x1b[11^", C(KeyCode::kRefused), 5},
-    // The answer to the cursor question.
-    {"cursor report", "\x1b[24;80R", C(KeyCode::kCursorReport), 8},
     {"a sequence then more keys", "\x1b[Cab", C(KeyCode::kRight), 3},
 };
 
 TEST(KeyDecoderTest, SequencesOfTheTerminalsInUse) {
   for (const Case& c : kCases) {
-    const Decoded d = DecodeKey(c.bytes, kErase, false);
+    const Decoded d = DecodeKey(c.bytes, false, false);
     EXPECT_TRUE(d.complete) << c.what;
     EXPECT_EQ(d.key, c.key) << c.what;
     EXPECT_EQ(d.consumed, c.consumed) << c.what;
@@ -109,7 +118,7 @@ TEST(KeyDecoderTest, EveryPrefixOfASequenceNeedsMore) {
   for (const Case& c : kCases) {
     if (c.bytes.size() < 2 || c.bytes[0] != '\x1b' || c.consumed < 3) continue;
     for (std::size_t n = 1; n < c.consumed; ++n) {
-      const Decoded d = DecodeKey(c.bytes.substr(0, n), kErase, false);
+      const Decoded d = DecodeKey(c.bytes.substr(0, n), false, false);
       EXPECT_FALSE(d.complete) << c.what << " cut at " << n;
     }
   }
@@ -119,31 +128,37 @@ TEST(KeyDecoderTest, SplitAcrossReadsDecodesOnceComplete) {
   std::string buffer;
   const std::string sequence = "\x1b[1;5C";
   for (const char byte : sequence) {
-    EXPECT_FALSE(DecodeKey(buffer, kErase, false).complete);
+    EXPECT_FALSE(DecodeKey(buffer, false, false).complete);
     buffer += byte;
   }
-  EXPECT_EQ(DecodeKey(buffer, kErase, false).key, C(KeyCode::kWordRight));
+  EXPECT_EQ(DecodeKey(buffer, false, false).key, C(KeyCode::kWordRight));
 }
 
 TEST(KeyDecoderTest, ALoneEscIsEscWhenNothingFollows) {
-  EXPECT_FALSE(DecodeKey("\x1b", kErase, false).complete);
-  const Decoded d = DecodeKey("\x1b", kErase, true);
+  EXPECT_FALSE(DecodeKey("\x1b", false, false).complete);
+  const Decoded d = DecodeKey("\x1b", true, false);
   EXPECT_TRUE(d.complete);
   EXPECT_EQ(d.key, C(KeyCode::kEraseLine));
   // A sequence cut short for good: Esc, and the rest as it comes.
-  const Decoded cut = DecodeKey("\x1b[1;", kErase, true);
+  const Decoded cut = DecodeKey("\x1b[1;", true, false);
   EXPECT_EQ(cut.key, C(KeyCode::kEraseLine));
   EXPECT_EQ(cut.consumed, 1U);
 }
 
-TEST(KeyDecoderTest, TheTerminalsEraseCharacterIsBackspace) {
-  EXPECT_EQ(DecodeKey("\x08", 8, false).key, C(KeyCode::kBackspace));
-  EXPECT_EQ(DecodeKey("\x7f", 8, false).key, Char(127));
+TEST(KeyDecoderTest, AReportIsTheAnswerOnlyWhileAQuestionWaits) {
+  for (const std::string report : {"\x1b[24;80R", "\x1b[1;2R"}) {
+    const Decoded answer = DecodeKey(report, false, true);
+    EXPECT_EQ(answer.key, C(KeyCode::kCursorReport)) << report.substr(1);
+    EXPECT_EQ(answer.consumed, report.size());
+    EXPECT_NE(DecodeKey(report, false, false).key, C(KeyCode::kCursorReport)) << report.substr(1);
+  }
+  // Esc alone, then Esc, then the answer: no key gets the answer's bytes.
+  EXPECT_EQ(DecodeKey("\x1b\x1b", true, true).consumed, 1U);
 }
 
 TEST(KeyDecoderTest, RunawaySequencesEnd) {
   const std::string junk = "\x1b[" + std::string(100, '1');
-  const Decoded d = DecodeKey(junk, kErase, false);
+  const Decoded d = DecodeKey(junk, false, false);
   EXPECT_TRUE(d.complete);
   EXPECT_GT(d.consumed, 2U);
 }
