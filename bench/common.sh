@@ -24,11 +24,11 @@ ratio() {
     }
     NR == 2 { a = $(NF - 4); an = name() }
     NR == 3 { b = $(NF - 4); bn = name() }
-    END { printf "median %s: %.3f ms, %s: %.3f ms, ratio %.3f\n", an, a * 1000, bn, b * 1000, a / b }' "$1"
+    END { printf "ratio %.3f (medians: %s %.3f ms, %s %.3f ms)\n", a / b, an, a * 1000, bn, b * 1000 }' "$1"
 }
 
 # rounds NAME HYPERFINE-OPTIONS... COMMAND BASELINE: five rounds of the two run side by side,
-# each round's ratio in NAME.rounds, and the round whose ratio is the median. The machine's
+# each round's ratio in NAME.rounds; shown is the round whose ratio is the median. The machine's
 # drift between two long runs is larger than the difference measured, so the ratio is the
 # median of the rounds'.
 rounds() {
@@ -41,6 +41,6 @@ rounds() {
     fi
     ratio "$name.$round.csv"
   done >"$name.rounds"
-  awk '{print $NF "\t" $0}' "$name.rounds" | sort -n |
-    awk -F'\t' '{line[NR]=$2} END{printf "median of %d rounds: %s\n", NR, line[int((NR+1)/2)]}'
+  sort -k2,2n "$name.rounds" |
+    awk '{line[NR] = $0} END {m = line[int((NR + 1) / 2)]; sub(/^ratio [0-9.]+/, "&, the median of " NR " rounds", m); print m}'
 }
