@@ -22,3 +22,26 @@ echo "random play against a pipeline: $(rounds pipeline "${random[@]}" \
 echo "list play against a shell loop: $(rounds loop "${list[@]}" \
   -n "while read f; do sh -c \"true \$f\"; done < list" \
   "/bin/sh -c 'while read f; do sh -c \"true \$f\"; done < list.txt'")"
+
+# Each player's start: the signal calls its child makes before the exec, against the signals
+# the program took from their default (only those need the default again).
+strace -f -qq -o calls -e trace=rt_sigaction,rt_sigprocmask,execve "$solfara" -L </dev/null >/dev/null
+awk '
+  NR == 1 { main = $1 }
+  # The program itself: a signal whose old action was the default and whose new one is not.
+  $1 == main && /rt_sigaction\(/ && !/^[0-9]+ +rt_sigaction\([A-Z0-9_+]+, \{sa_handler=SIG_DFL/ &&
+      /\}, \{sa_handler=SIG_DFL/ {
+    name = $2; sub(/^rt_sigaction\(/, "", name); sub(/,.*/, "", name); taken[name] = 1
+  }
+  # A player, up to its exec.
+  $1 != main && !($1 in started) {
+    if ($2 ~ /^rt_sigaction/) ++actions
+    else if ($2 ~ /^rt_sigprocmask/) ++masks
+    else if ($2 ~ /^execve/) { started[$1] = 1; ++players }
+  }
+  END {
+    for (name in taken) ++n
+    printf "signal calls before each player'\''s exec: %.1f rt_sigaction, %.1f rt_sigprocmask", \
+      actions / players, masks / players
+    printf " (%d players); signals the program took from their default: %d\n", players, n
+  }' calls
