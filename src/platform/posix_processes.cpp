@@ -21,7 +21,7 @@ namespace {
 struct Start {
   const char* path;
   char* const* argv;
-  const sigset_t* mask;  // the launcher's own, for the interpreter
+  const sigset_t* mask;  // the launcher's own, for the interpreter; null when none was held
   int error;             // why the exec failed; 0 while it has not
 };
 
@@ -41,7 +41,7 @@ int ExecInterpreter(void* data) {
   for (int s = 1; s < NSIG; ++s) {
     if (::sigismember(&taken, s) == 1) ::sigaction(s, &default_action, nullptr);
   }
-  ::sigprocmask(SIG_SETMASK, start.mask, nullptr);
+  if (start.mask != nullptr) ::sigprocmask(SIG_SETMASK, start.mask, nullptr);
   ::execve(start.path, start.argv, environ);
   start.error = errno;
   ::_exit(127);
@@ -65,18 +65,22 @@ StartError PosixProcesses::Run(const std::string& interpreter, std::string_view 
   }
   argv.push_back(nullptr);
 
-  // Every signal is held until the child has given the taken ones their default: a handler
-  // of the launcher's running in the child would act on the launcher's memory.
-  sigset_t all;
+  // A handler of the launcher's running in the child would act on the launcher's memory:
+  // while one is in force, every signal is held until the child has given the taken ones
+  // their default.
+  const bool hold = AnyHandler();
   sigset_t previous;
-  ::sigfillset(&all);
-  ::sigprocmask(SIG_BLOCK, &all, &previous);
-  Start start{interpreter.c_str(), argv.data(), &previous, 0};
+  if (hold) {
+    sigset_t all;
+    ::sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previous);
+  }
+  Start start{interpreter.c_str(), argv.data(), hold ? &previous : nullptr, 0};
   // The launcher stops until the child has run the interpreter or failed to.
   const pid_t child =
       ::clone(ExecInterpreter, std::end(g_child_stack), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
   const int clone_error = errno;
-  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (hold) ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (child < 0) return ErrorOf(clone_error);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -22,6 +22,9 @@ sigset_t g_taken = [] {
   return none;
 }();
 
+// Whether a handler of the program's was installed; handlers stay until the program ends.
+bool g_any_handler = false;
+
 struct sigaction Action(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -174,6 +177,7 @@ bool HandleOverDefault(int signal_number, void (*handler)(int)) {
     return false;
   }
   ::sigaddset(&g_taken, signal_number);
+  g_any_handler = true;
   return true;
 }
 
@@ -187,6 +191,10 @@ void Ignore(int signal_number) {
 
 const sigset_t& TakenFromDefault() {
   return g_taken;
+}
+
+bool AnyHandler() {
+  return g_any_handler;
 }
 
 HeldSignals::HeldSignals() {

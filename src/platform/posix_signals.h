@@ -20,6 +20,9 @@ void Ignore(int signal_number);
 /// The signals the program has taken from their default action: a command it runs gets
 /// them at the default again.
 const sigset_t& TakenFromDefault();
+/// Whether a handler of the program's is in force for some signal; while none is, no signal
+/// runs the program's code.
+bool AnyHandler();
 
 /// Writes all the bytes, as a signal handler may.
 void WriteAll(int fd, const char* data, std::size_t size);
