@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -81,11 +80,7 @@ TEST(Background, TheDialogueInTheBackgroundIsStoppedUntilItIsBroughtToTheForegro
   term.Type(ProgramPath() + " -C &\r");
   const auto stopped = [&] {
     const std::optional<pid_t> pid = term.FindProgram();
-    if (!pid) return false;
-    std::ifstream stat("/proc/" + std::to_string(*pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    return line.size() > line.rfind(')') + 2 && line[line.rfind(')') + 2] == 'T';
+    return pid && ProcessState(*pid) == 'T';
   };
   ASSERT_TRUE(term.WaitFor(stopped)) << term.Screen();
   term.Type("jobs\r");

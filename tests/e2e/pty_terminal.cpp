@@ -355,38 +355,55 @@ void PtyTerminal::Hangup() {
   master_ = -1;
 }
 
-std::optional<pid_t> PtyTerminal::FindProgram() const {
-  const std::string program = std::filesystem::canonical(ProgramPath()).string();
+std::optional<pid_t> FindInSession(pid_t session, const std::string& executable) {
+  const std::string wanted =
+      executable.empty() ? "" : std::filesystem::canonical(executable).string();
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code error;
     const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
-    if (error || exe.string() != program) continue;
+    if (!wanted.empty() && (error || exe.string() != wanted)) continue;
     // Field 6 of stat is the session; the terminal's first process leads it.
     std::ifstream stat(entry.path() / "stat");
     std::string line;
     std::getline(stat, line);
+    if (line.rfind(')') == std::string::npos) continue;  // gone meanwhile
     std::istringstream fields(line.substr(line.rfind(')') + 2));
     std::string state;
     long ppid = 0;
     long group = 0;
-    long session = 0;
-    fields >> state >> ppid >> group >> session;
-    if (session == child_) return static_cast<pid_t>(std::stol(name));
+    long in_session = 0;
+    fields >> state >> ppid >> group >> in_session;
+    if (in_session == session && state != "Z") return static_cast<pid_t>(std::stol(name));
   }
   return std::nullopt;
+}
+
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t at = line.rfind(')');
+  return at != std::string::npos && line.size() > at + 2 ? line[at + 2] : '\0';
+}
+
+bool WaitsInPoll(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  wchan >> where;
+  return where.find("poll") != std::string::npos;
+}
+
+std::optional<pid_t> PtyTerminal::FindProgram() const {
+  return FindInSession(child_, ProgramPath());
 }
 
 bool PtyTerminal::WaitForKeyRead(std::chrono::milliseconds deadline) {
   return WaitFor(
       [&] {
         const std::optional<pid_t> pid = FindProgram();
-        if (!pid || (Modes().c_lflag & ICANON) != 0) return false;
-        std::ifstream wchan("/proc/" + std::to_string(*pid) + "/wchan");
-        std::string where;
-        wchan >> where;
-        return where.find("poll") != std::string::npos;
+        return pid && (Modes().c_lflag & ICANON) == 0 && WaitsInPoll(*pid);
       },
       deadline);
 }

@@ -139,6 +139,13 @@ struct CursorMove {
 /// Every cursor position sequence (CUP) in the bytes.
 std::vector<CursorMove> CursorMoves(const std::string& output);
 
+/// A process of the session whose executable is the file (any file when empty), if one runs.
+std::optional<pid_t> FindInSession(pid_t session, const std::string& executable);
+/// The state letter of the process (R, S, T, ...), or NUL when it is gone.
+char ProcessState(pid_t pid);
+/// Whether the process sleeps in poll, as the program does when it waits for a key.
+bool WaitsInPoll(pid_t pid);
+
 /// How often the bytes hold the text.
 int Count(const std::string& bytes, const std::string& text);
 
