@@ -5,4 +5,4 @@ source "$(dirname "$0")/common.sh"
 build floor_option_list
 cd "$work"
 echo "option list against its floor: $(rounds option_list --warmup 100 --runs "${RUNS:-1000}" \
-  --output=null -n solfara "$solfara" -n floor "$programs/floor_option_list")"
+  --output=null solfara "$solfara" floor "$programs/floor_option_list")"

@@ -12,15 +12,15 @@ unset COMSPEC
   for k in $(seq 1 20); do printf '%-30s' "E$k.VOC"; done
 } > SOLFARA.CFG
 seq 1 20 | sed 's/.*/E&.VOC/' > list.txt
-random=(--warmup 30 --runs "${RUNS:-300}" -n "solfara -R" "$solfara -R")
-list=(--warmup 10 --runs "$((${RUNS:-300} / 5))" -n "solfara -L" "$solfara -L")
+random=(--warmup 30 --runs "${RUNS:-300}" "solfara -R" "$solfara -R")
+list=(--warmup 10 --runs "$((${RUNS:-300} / 5))" "solfara -L" "$solfara -L")
 
-echo "random play against its floor:  $(rounds random "${random[@]}" -n floor "$programs/floor_play")"
-echo "list play against its floor:    $(rounds list "${list[@]}" -n floor "$programs/floor_play 20")"
+echo "random play against its floor:  $(rounds random "${random[@]}" floor "$programs/floor_play")"
+echo "list play against its floor:    $(rounds list "${list[@]}" floor "$programs/floor_play 20")"
 echo "random play against a pipeline: $(rounds pipeline "${random[@]}" \
-  -n "sh -c 'true \"\$(shuf -n 1 list)\"'" "/bin/sh -c 'true \"\$(shuf -n 1 list.txt)\"'")"
+  "sh -c 'true \"\$(shuf -n 1 list)\"'" "/bin/sh -c 'true \"\$(shuf -n 1 list.txt)\"'")"
 echo "list play against a shell loop: $(rounds loop "${list[@]}" \
-  -n "while read f; do sh -c \"true \$f\"; done < list" \
+  "while read f; do sh -c \"true \$f\"; done < list" \
   "/bin/sh -c 'while read f; do sh -c \"true \$f\"; done < list.txt'")"
 
 # Each player's start: the signal calls its child makes before the exec, against the signals
