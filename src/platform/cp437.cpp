@@ -54,6 +54,22 @@ std::string_view Cp437Glyph(unsigned char byte) {
   return kUtf8[byte];
 }
 
+char16_t Cp437GlyphCode(unsigned char byte) {
+  return kGlyphs[byte];
+}
+
+char16_t Cp437Character(unsigned char byte) {
+  return byte < 0x80 ? static_cast<char16_t>(byte) : kGlyphs[byte];
+}
+
+std::optional<unsigned char> Cp437Byte(char16_t character) {
+  if (character < 0x80) return static_cast<unsigned char>(character);
+  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+    if (kGlyphs[byte] == character) return static_cast<unsigned char>(byte);
+  }
+  return std::nullopt;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

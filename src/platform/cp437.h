@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,15 @@ void AppendUtf8(std::string& out, char32_t code_point);
 /// The glyph for a terminal whose character set is not UTF-8: printable ASCII as itself,
 /// every other byte one placeholder, so that no byte from 80h on is ever sent.
 char AsciiGlyph(unsigned char byte);
+
+/// The code point of the screen glyph for one byte; never a control code.
+char16_t Cp437GlyphCode(unsigned char byte);
+
+/// The character a byte stands for in a text (a name, a command, the environment): code
+/// page 437, whose bytes below 80h are ASCII, control codes included.
+char16_t Cp437Character(unsigned char byte);
+
+/// The byte of code page 437 that holds the character, if there is one.
+std::optional<unsigned char> Cp437Byte(char16_t character);
 
 }  // namespace solfara::platform

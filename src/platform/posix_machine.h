@@ -10,11 +10,13 @@ namespace solfara::platform {
 
 class PosixMachine {
  public:
+  /// Takes the terminal, the standard handles and the signals; the arguments make the tail.
   PosixMachine(int argc, char** argv);
   ~PosixMachine();
   PosixMachine(const PosixMachine&) = delete;
   PosixMachine& operator=(const PosixMachine&) = delete;
 
+  /// The interfaces the core is given.
   Machine& machine();
 
  private:

@@ -1,3 +1,4 @@
+// The program on Linux: the core run on the POSIX machine.
 #include "launcher/launcher.h"
 #include "platform/posix_machine.h"
 

@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# solfara.exe on wine's console in a fresh tmux window, beside the Linux build in a window of
+# the same size given the same keys: the screens, the cursors and SOLFARA.CFG must match.
+# One case per run, named by the first argument.
+set -euo pipefail
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+socket="solfara-wine-$$"
+tmux_() {
+  tmux -L "$socket" -f /dev/null "$@"
+}
+trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# Starts both programs with the arguments in fresh windows of rows x columns, each in its own
+# folder; the window stays after the program's end, showing what it left.
+start() {
+  local rows=$1 columns=$2
+  shift 2
+  wdir=$(folder win)
+  ldir=$(folder linux)
+  local args="$*"
+  tmux_ new-session -d -s s -x "$columns" -y "$rows" -n idle "exec sleep 100000"
+  tmux_ new-window -d -t s -n win \
+    "cd '$wdir' && LC_ALL=C.UTF-8 '$WINE64' '$SOLFARA_EXE' $args; echo \$? >exit; exec sleep 100000"
+  tmux_ new-window -d -t s -n linux \
+    "cd '$ldir' && LC_ALL=C.UTF-8 '$SOLFARA_LINUX' $args; echo \$? >exit; exec sleep 100000"
+}
+
+screen_of() {
+  tmux_ capture-pane -p -t "s:$1"
+  tmux_ display -p -t "s:$1" 'cursor at row #{e|+:#{cursor_y},1}, column #{e|+:#{cursor_x},1}'
+}
+
+# Waits until both windows show the text as a whole row, for at most 10 seconds.
+wait_both() {
+  local text=$1
+  text=${text%"${text##*[! ]}"}  # a row's trailing blanks are not captured
+  for _ in $(seq 200); do
+    if tmux_ capture-pane -p -t s:win | grep -qxF -- "$text" &&
+      tmux_ capture-pane -p -t s:linux | grep -qxF -- "$text"; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "waited in vain for: $text"
+  show_both
+  exit 1
+}
+
+# Waits until both programs have ended.
+wait_exit() {
+  for _ in $(seq 200); do
+    [ -e "$wdir/exit" ] && [ -e "$ldir/exit" ] && return 0
+    sleep 0.05
+  done
+  fail "a program did not end"
+  show_both
+  exit 1
+}
+
+# Sends keys to both windows: tmux key names, or -l text, or -H bytes.
+keys() {
+  tmux_ send-keys -t s:win "$@"
+  tmux_ send-keys -t s:linux "$@"
+}
+
+# Home and End as wine's console knows them (tmux's own ESC [ 1 ~ is not among its keys).
+home() { keys -H 1b 5b 48; }
+end_key() { keys -H 1b 5b 46; }
+
+show_both() {
+  for window in win linux; do
+    echo "--- $window"
+    screen_of "$window"
+  done
+}
+
+compare() {
+  screen_of win >"$work/win.screen"
+  screen_of linux >"$work/linux.screen"
+  if cmp -s "$work/win.screen" "$work/linux.screen"; then
+    pass
+  else
+    fail "$1: the screens differ"
+    diff "$work/win.screen" "$work/linux.screen" | head -40 || true
+  fi
+}
+
+# Whether a row of the Windows screen shows the text (trailing blanks dropped).
+row_is() {
+  local row=$1 text=$2 shown
+  text=${text%"${text##*[! ]}"}
+  shown=$(tmux_ capture-pane -p -t s:win | sed -n "${row}p")
+  if [ "$shown" = "$text" ]; then pass; else fail "row $row is '$shown', not '$text'"; fi
+}
+
+cursor_is() {
+  local at
+  at=$(tmux_ display -p -t s:win '#{e|+:#{cursor_y},1},#{e|+:#{cursor_x},1}')
+  if [ "$at" = "$1" ]; then pass; else fail "the cursor is at $at, not $1"; fi
+}
+
+ended_with_zero() {
+  [ "$(cat "$wdir/exit")" = 0 ] && pass || fail "exit code $(cat "$wdir/exit")"
+}
+
+same_config() {
+  same_files "$1: SOLFARA.CFG" "$wdir/SOLFARA.CFG" "$ldir/SOLFARA.CFG"
+}
+
+player_question=".VOC FILE PLAYER (AND PATH?) ? "
+entry_question() {
+  printf '.VOC FILE NUMBER  %d  ([ENTER] ALONE TO END) ' "$1"
+}
+
+case_option_list() {
+  start 25 80 ""
+  wait_exit
+  compare "the option list"
+  row_is 1 "COMMAND LINE OPTIONS -"
+  row_is 4 " -L  PLAY ALL FILES IN LIST"
+  cursor_is "5,1"
+  ended_with_zero
+  [ -e "$wdir/SOLFARA.CFG" ] && fail "the option list made SOLFARA.CFG" || pass
+}
+
+case_dialogue() {
+  start 25 80 -C
+  wait_both "$player_question"
+  keys -l "play -q"
+  home
+  keys Right Insert
+  keys -l X
+  end_key
+  keys C-Left DC
+  wait_both "${player_question}pXlay -"
+  compare "the player answer after Home, Right, Ins, X, End, Ctrl+Left, Del"
+  row_is 1 "${player_question}pXlay -"
+  cursor_is "1,39"
+  keys Enter
+  wait_both "$(entry_question 1)"
+  keys -l "two.voc"
+  home
+  keys -l "one"
+  keys Enter
+  wait_both "$(entry_question 2)"
+  keys Enter
+  wait_exit
+  compare "the dialogue's end"
+  row_is 2 "$(entry_question 1)one.voc"
+  ended_with_zero
+  same_config "the dialogue"
+  has_bytes "the dialogue's records" "$wdir/SOLFARA.CFG" \
+    "$(printf '%-30s%-30s' 'pXlay -' 'one.voc')$(printf '%570s' '')"
+}
+
+case_break() {
+  start 25 80 -C
+  wait_both "$player_question"
+  keys -l "play"
+  keys Enter
+  wait_both "$(entry_question 1)"
+  keys -l "one.voc"
+  keys Enter
+  wait_both "$(entry_question 2)"
+  keys -l "tw"
+  keys C-c
+  wait_both "Hit any key to return to system"
+  compare "a break at entry 2"
+  row_is 3 "$(entry_question 2)tw*Break*"
+  keys -l k
+  wait_exit
+  compare "after the key"
+  ended_with_zero
+  [ -e "$wdir/SOLFARA.CFG" ] && fail "a break made SOLFARA.CFG" || pass
+}
+
+case_wrapping() {
+  local answer
+  answer=$(printf 'a%.0s' $(seq 40))bcdef
+  start 10 20 -C
+  wait_both ".VOC FILE PLAYER (AN"
+  keys -l "$answer"
+  wait_both "aaaaaaaaaaabcdef"
+  compare "a 45-character answer in 20 columns"
+  keys Enter
+  wait_both " ([ENTER] ALONE TO E"
+  keys Enter
+  wait_exit
+  compare "the end of the wrapped dialogue"
+  same_config "the wrapped answer"
+}
+
+case_scrolling() {
+  local k
+  start 10 80 -C
+  wait_both "$player_question"
+  keys -l "player"
+  keys Enter
+  for k in $(seq 12); do
+    wait_both "$(entry_question "$k")"
+    keys -l "entry$k.voc"
+    keys Enter
+  done
+  wait_both "$(entry_question 13)"
+  compare "12 entries in 10 rows"
+  row_is 9 "$(entry_question 13)"
+  row_is 10 ""
+  keys Enter
+  wait_exit
+  compare "the end of 12 entries"
+  same_config "12 entries"
+}
+
+case_glyphs() {
+  # The control codes that are characters show their glyphs and drive nothing; Ctrl+T shows
+  # the key line on the last row. (Not Ctrl+O, Ctrl+Q, Ctrl+S, Ctrl+V and Ctrl+Z: wine leaves
+  # its terminal's own meanings for them on: discarding output, flow control, literal next
+  # and the stop.)
+  start 25 80 -C
+  wait_both "$player_question"
+  keys -l "x"
+  keys C-a C-d C-p C-w C-x C-y C-t
+  wait_both "${player_question}x☺♦►↨↑↓"
+  compare "control codes as glyphs, and the key line"
+  row_is 25 "1       2       3       4       5       6       7       8       9       10"
+  keys Enter
+  wait_both "$(entry_question 1)"
+  keys Enter
+  wait_exit
+  compare "the end with the key line"
+  same_config "control codes"
+  has_bytes "the control codes in the record" <(head -c 7 "$wdir/SOLFARA.CFG") \
+    'x\x01\x04\x10\x17\x18\x19'
+}
+
+"case_$1"
+finish

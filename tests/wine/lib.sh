@@ -1,0 +1,113 @@
+# Shared by the end-to-end tests of solfara.exe under wine: the programs, a fresh folder
+# for each case, and checks that report what differs.
+: "${SOLFARA_EXE:?}" "${SOLFARA_LINUX:?}" "${WINE64:?}" "${WINEPREFIX:?}" "${TEST_ROOT:?}"
+export WINEPREFIX WINEDEBUG=-all
+if [ ! -x "$SOLFARA_LINUX" ]; then
+  echo "the Linux build's program is missing: $SOLFARA_LINUX (scripts/test builds it first)"
+  exit 1
+fi
+mkdir -p "$TEST_ROOT"
+work=$(mktemp -d "$TEST_ROOT/case.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failed=0
+passed=0
+
+# A Windows path for a file name here: wine's drive Z: is the root.
+winpath() {
+  local p=$1
+  printf 'Z:%s' "${p//\//\\}"
+}
+
+# A new empty folder under the case's own.
+folder() {
+  mktemp -d "$work/$1.XXXXXX"
+}
+
+# Runs solfara.exe in a folder with the arguments after it.
+win() {
+  local dir=$1
+  shift
+  (cd "$dir" && "$WINE64" "$SOLFARA_EXE" "$@")
+}
+
+# Runs a command line through wine's cmd.exe in a folder, as a Windows user types it.
+win_cmd() {
+  local dir=$1
+  (cd "$dir" && "$WINE64" cmd /C "$2")
+}
+
+# Runs the Linux build in a folder with the arguments after it.
+linux() {
+  local dir=$1
+  shift
+  (cd "$dir" && "$SOLFARA_LINUX" "$@")
+}
+
+pass() {
+  passed=$((passed + 1))
+}
+
+fail() {
+  echo "FAILED: $*"
+  failed=$((failed + 1))
+}
+
+# Whether two files hold the same bytes (both missing counts as the same).
+same_files() {
+  local what=$1 a=$2 b=$3
+  # A pipe (a process substitution) is read once: kept in a file to be shown too.
+  if [ -e "$a" ] && [ ! -f "$a" ]; then
+    cat "$a" >"$work/actual"
+    a=$work/actual
+  fi
+  if [ ! -e "$a" ] && [ ! -e "$b" ]; then
+    pass
+  elif [ -e "$a" ] && [ -e "$b" ] && cmp -s "$a" "$b"; then
+    pass
+  else
+    fail "$what: $a and $b differ"
+    for f in "$a" "$b"; do
+      echo "--- $f"
+      if [ -e "$f" ]; then od -c "$f" | head -40; else echo "(missing)"; fi
+    done
+  fi
+}
+
+# A text for has_bytes to take as it is: its backslashes and percent signs doubled.
+literal() {
+  local s=${1//\\/\\\\}
+  printf '%s' "${s//%/%%}"
+}
+
+# Whether a file holds exactly these bytes (printf's escapes).
+has_bytes() {
+  local what=$1 file=$2 expected=$3
+  printf "$expected" >"$work/expected"
+  same_files "$what" "$file" "$work/expected"
+}
+
+# Whether a file's text matches an extended regular expression, lines joined by spaces.
+matches() {
+  local what=$1 file=$2 pattern=$3
+  if tr '\r\n' '  ' <"$file" | grep -Eq "$pattern"; then
+    pass
+  else
+    fail "$what: no match for $pattern in"
+    od -c "$file" | head -20
+  fi
+}
+
+# Waits until a file holds the text, for at most 10 seconds.
+wait_for_text() {
+  local file=$1 text=$2
+  for _ in $(seq 200); do
+    grep -q "$text" "$file" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+finish() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
