@@ -1,17 +1,50 @@
-# Shared by the benchmarks: building the program and its floors, and the ratio of medians.
+# Shared by the benchmarks: building the program and the benchmarks' own programs, and the
+# ratios of medians.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 work=${BENCH_DIR:-$root/build/bench}
 mkdir -p "$work"
 "$root/scripts/install-deps"
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build/release" -j "$(nproc)" --target solfara >/dev/null
-solfara=$root/build/release/solfara
+release=$root/build/release
+cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release >/dev/null
+solfara=$release/solfara
+programs=$release/bench
 
-# floor NAME SOURCE: builds a static C floor program.
-floor() { cc -O2 -static -o "$work/$1" "$root/bench/$2"; }
+# build TARGET...: the program and the benchmark programs named (floors, terminal_traffic).
+build() { cmake --build "$release" -j "$(nproc)" --target solfara "$@" >/dev/null; }
 
-# ratio CSV: the median of the first command over the median of the second.
+# ratio CSV NAME: the median of the command called NAME over the median of the other.
 ratio() {
-  awk -F, 'NR==2{a=$4; an=$1} NR==3{b=$4; bn=$1} END{printf "median %s: %.3f ms, %s: %.3f ms, ratio %.3f\n", an, a*1000, bn, b*1000, a/b}' "$1"
+  awk -F, -v first="$2" '
+    function name(   n, k) {  # the fields before the last seven, unquoted
+      n = $1
+      for (k = 2; k <= NF - 7; ++k) n = n "," $k
+      if (n ~ /^".*"$/) { n = substr(n, 2, length(n) - 2); gsub(/""/, "\"", n) }
+      return n
+    }
+    NR > 1 { if (name() == first) { a = $(NF - 4); an = name() } else { b = $(NF - 4); bn = name() } }
+    END { printf "ratio %.3f (medians: %s %.3f ms, %s %.3f ms)\n", a / b, an, a * 1000, bn, b * 1000 }' "$1"
+}
+
+# rounds NAME HYPERFINE-OPTIONS... COMMAND-NAME COMMAND BASELINE-NAME BASELINE: five rounds of
+# the two run side by side, each round's ratio in NAME.rounds; shown is the round whose ratio
+# is the median. The machine's drift between two long runs is larger than the difference
+# measured, so the ratio is the median of the rounds'; every other round runs the baseline
+# first, so that neither gains from its place.
+rounds() {
+  local name=$1 round
+  shift
+  local options=("${@:1:$#-4}") a_name=${*: -4:1} a=${*: -3:1} b_name=${*: -2:1} b=${*: -1}
+  for round in 1 2 3 4 5; do
+    local order=(-n "$a_name" "$a" -n "$b_name" "$b")
+    if ((round % 2 == 0)); then order=(-n "$b_name" "$b" -n "$a_name" "$a"); fi
+    if ! hyperfine -N "${options[@]}" "${order[@]}" --export-csv "$name.$round.csv" \
+        >"$name.$round.log" 2>&1; then
+      cat "$name.$round.log"
+      return 1
+    fi
+    ratio "$name.$round.csv" "$a_name"
+  done >"$name.rounds"
+  sort -k2,2n "$name.rounds" |
+    awk '{line[NR] = $0} END {m = line[int((NR + 1) / 2)]; sub(/^ratio [0-9.]+/, "&, the median of " NR " rounds", m); print m}'
 }

@@ -1,17 +1,22 @@
 /* The floor for playing: a static program that only runs the play lines
-   through /bin/sh -c and waits for each. With an argument N it runs
+   through /bin/sh -c, the cheapest way (vfork and execve, no signal work, as it
+   changes no signal), and waits for each. With an argument N it runs
    "true E1.VOC" to "true EN.VOC"; without one it runs "true E7.VOC" once. */
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
 static void Run(const char* line) {
   char* argv[] = {"/bin/sh", "-c", (char*)line, NULL};
-  pid_t child;
-  if (posix_spawn(&child, "/bin/sh", NULL, NULL, argv, environ) == 0) {
+  const pid_t child = vfork();
+  if (child == 0) {
+    execve("/bin/sh", argv, environ);
+    _exit(127);
+  }
+  if (child > 0) {
     int status;
     waitpid(child, &status, 0);
   }

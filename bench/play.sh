@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Random play and list play with the player `true`, against floors that only
-# run the same commands, and random play against the shell pipeline a user
-# would otherwise write.
+# run the same commands, and against what a user would otherwise write: a shell
+# pipeline for random play, a shell loop for list play.
 source "$(dirname "$0")/common.sh"
-floor floor_play floor_play.c
+build floor_play
 cd "$work"
 unset COMSPEC
 # A configuration of the player `true` and 20 entries, and the same list as text.
@@ -12,16 +12,36 @@ unset COMSPEC
   for k in $(seq 1 20); do printf '%-30s' "E$k.VOC"; done
 } > SOLFARA.CFG
 seq 1 20 | sed 's/.*/E&.VOC/' > list.txt
-runs=${RUNS:-300}
+random=(--warmup 30 --runs "${RUNS:-300}" "solfara -R" "$solfara -R")
+list=(--warmup 10 --runs "$((${RUNS:-300} / 5))" "solfara -L" "$solfara -L")
 
-hyperfine -N --warmup 30 --runs "$runs" --export-csv random.csv \
-  "$solfara -R" "$work/floor_play" >/dev/null 2>&1
-echo "random play against its floor:    $(ratio random.csv)"
+echo "random play against its floor:  $(rounds random "${random[@]}" floor "$programs/floor_play")"
+echo "list play against its floor:    $(rounds list "${list[@]}" floor "$programs/floor_play 20")"
+echo "random play against a pipeline: $(rounds pipeline "${random[@]}" \
+  "sh -c 'true \"\$(shuf -n 1 list)\"'" "/bin/sh -c 'true \"\$(shuf -n 1 list.txt)\"'")"
+echo "list play against a shell loop: $(rounds loop "${list[@]}" \
+  "while read f; do sh -c \"true \$f\"; done < list" \
+  "/bin/sh -c 'while read f; do sh -c \"true \$f\"; done < list.txt'")"
 
-hyperfine -N --warmup 10 --runs "$((runs / 5))" --export-csv list.csv \
-  "$solfara -L" "$work/floor_play 20" >/dev/null 2>&1
-echo "list play against its floor:      $(ratio list.csv)"
-
-hyperfine -N --warmup 30 --runs "$runs" --export-csv pipeline.csv \
-  "$solfara -R" "/bin/sh -c 'true \"\$(shuf -n 1 list.txt)\"'" >/dev/null 2>&1
-echo "random play against a pipeline:   $(ratio pipeline.csv)"
+# Each player's start: the signal calls its child makes before the exec, against the signals
+# the program took from their default (only those need the default again).
+strace -f -qq -o calls -e trace=rt_sigaction,rt_sigprocmask,execve "$solfara" -L </dev/null >/dev/null
+awk '
+  NR == 1 { main = $1 }
+  # The program itself: a signal whose old action was the default and whose new one is not.
+  $1 == main && /rt_sigaction\(/ && !/^[0-9]+ +rt_sigaction\([A-Z0-9_+]+, \{sa_handler=SIG_DFL/ &&
+      /\}, \{sa_handler=SIG_DFL/ {
+    name = $2; sub(/^rt_sigaction\(/, "", name); sub(/,.*/, "", name); taken[name] = 1
+  }
+  # A player, up to its exec.
+  $1 != main && !($1 in started) {
+    if ($2 ~ /^rt_sigaction/) ++actions
+    else if ($2 ~ /^rt_sigprocmask/) ++masks
+    else if ($2 ~ /^execve/) { started[$1] = 1; ++players }
+  }
+  END {
+    for (name in taken) ++n
+    printf "signal calls before each player'\''s exec: %.1f rt_sigaction, %.1f rt_sigprocmask", \
+      actions / players, masks / players
+    printf " (%d players); signals the program took from their default: %d\n", players, n
+  }' calls

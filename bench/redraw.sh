@@ -2,5 +2,5 @@
 # Bytes written to the terminal while a 60-character line is typed and edited,
 # against redrawing the whole line after every key.
 source "$(dirname "$0")/common.sh"
-cmake --build "$root/build/release" -j "$(nproc)" --target redraw_bytes >/dev/null
-"$root/build/release/tests/redraw_bytes"
+build terminal_traffic
+"$programs/terminal_traffic" redraw

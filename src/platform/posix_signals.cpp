@@ -26,6 +26,20 @@ sigset_t g_taken = [] {
   return none;
 }();
 
+// Whether a handler of the program's was installed; handlers stay until the program ends.
+bool g_any_handler = false;
+
+// Blocked at start, they stay blocked: the program's holds never release them.
+const sigset_t& MaskAtStart() {
+  static const sigset_t mask = [] {
+    sigset_t m;
+    ::sigemptyset(&m);
+    ::sigprocmask(SIG_BLOCK, nullptr, &m);
+    return m;
+  }();
+  return mask;
+}
+
 struct sigaction Action(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -250,6 +264,7 @@ bool HandleOverDefault(int signal_number, void (*handler)(int)) {
     return false;
   }
   ::sigaddset(&g_taken, signal_number);
+  g_any_handler = true;
   return true;
 }
 
@@ -265,15 +280,8 @@ const sigset_t& TakenFromDefault() {
   return g_taken;
 }
 
-// Blocked at start, they stay blocked: the program's holds never release them.
-const sigset_t& MaskAtStart() {
-  static const sigset_t mask = [] {
-    sigset_t m;
-    ::sigemptyset(&m);
-    ::sigprocmask(SIG_BLOCK, nullptr, &m);
-    return m;
-  }();
-  return mask;
+bool AnyHandler() {
+  return g_any_handler;
 }
 
 HeldSignals::HeldSignals() {

@@ -19,8 +19,9 @@ void Ignore(int signal_number);
 /// The signals the program has taken from their default action: a command it runs gets
 /// them at the default again.
 const sigset_t& TakenFromDefault();
-/// The signals blocked when the program started.
-const sigset_t& MaskAtStart();
+/// Whether a handler of the program's is in force for some signal; while none is, no signal
+/// runs the program's code.
+bool AnyHandler();
 
 /// Installs the handlers that give the terminal back on every end by a signal, and makes
 /// ready the stops that give it back first; saved is null when the terminal's modes are

@@ -1,8 +1,12 @@
-// Counts the bytes the program writes to the terminal while a 60-character
-// line is typed and edited, one key at a time, against what redrawing the
-// whole line after every key would write.
+// Counts what the program writes to and asks of the terminal, in one of two runs:
+//   redraw  the bytes written while a 60-character line is typed and edited one key at a
+//           time, against what redrawing the whole line after every key would write;
+//   list    what list play with 20 entries asks: cursor position questions in what it
+//           writes, terminal mode changes (tcsetattr) in its system calls. A player that
+//           prints nothing leaves nothing to ask.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pty_terminal.h"
@@ -20,13 +24,10 @@ std::size_t WholeLineRedraw(const std::string& line) {
   return 6 + line.size() + 3 + 6;
 }
 
-}  // namespace
-
-int main() {
+int Redraw() {
   TempDir dir;
   PtyTerminal term(24, 100);
-  RunOptions options = Options(dir, {"-C"});
-  term.Start(options);
+  term.Start(Options(dir, {"-C"}));
   if (!term.WaitForText("(AND PATH?) ?")) return 1;
 
   std::vector<std::string> keys;
@@ -56,4 +57,38 @@ int main() {
   std::printf("keys %zu, bytes written %zu, whole-line redraw %zu, ratio %.3f\n", keys.size(),
               written, baseline, static_cast<double>(written) / static_cast<double>(baseline));
   return 0;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+int List() {
+  TempDir dir;
+  std::vector<std::string> entries;
+  for (int k = 1; k <= 20; ++k) entries.push_back("E" + std::to_string(k) + ".VOC");
+  dir.Write("SOLFARA.CFG", solfara::testing::ConfigBytes("true", entries));
+  PtyTerminal term(24, 80);
+  RunOptions options = Options(dir, {"-L"});
+  // Only the program's own calls: its players are not followed.
+  options.wrapper = {"strace", "-qq", "-o", dir.File("calls"), "-e", "trace=ioctl"};
+  term.Start(options);
+  if (!term.WaitExit(std::chrono::seconds(60))) return 1;
+  std::printf("list play, 20 entries: cursor questions %zu, terminal mode changes %zu\n",
+              Count(term.Output(), "\x1b[6n"), Count(dir.Read("calls"), "TCSETS"));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view run = argc == 2 ? argv[1] : "";
+  if (run == "redraw") return Redraw();
+  if (run == "list") return List();
+  std::fprintf(stderr, "usage: terminal_traffic redraw|list\n");
+  return 2;
 }
