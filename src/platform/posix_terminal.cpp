@@ -110,6 +110,8 @@ PosixTerminal::PosixTerminal() {
   UpdateSize();
   seen_continues_ = platform::Continues();
   retaken_continues_ = seen_continues_;
+  told_continues_ = seen_continues_;
+  told_resizes_ = Resizes();
   if (key_fd_ >= 0 && GetModes(key_fd_, saved_modes_)) {
     have_saved_modes_ = true;
     raw_modes_ = saved_modes_;
@@ -566,9 +568,21 @@ std::optional<Key> PosixTerminal::TakeKey(bool no_more) {
 
 Key PosixTerminal::ReadKey() {
   Flush();
+  const Key key = NextKey();
+  told_resizes_ = Resizes();
+  told_continues_ = platform::Continues();
+  return key;
+}
+
+// The next key, or the news of a change since ReadKey last returned: one that came while
+// the caller drew, after it had looked at the window, is not lost.
+Key PosixTerminal::NextKey() {
   for (;;) {
     if (std::optional<Key> key = TakeKey(false)) return *key;
     const bool partial = !keys_.empty();
+    if (!partial && (Resizes() != told_resizes_ || platform::Continues() != told_continues_)) {
+      return Key{KeyCode::kScreenChanged, 0};
+    }
     const Read read = ReadByte(partial ? kEscTimeoutMs : -1);
     if (read == Read::kChanged && !partial) return Key{KeyCode::kScreenChanged, 0};
     if (read == Read::kNothing || (read == Read::kGone && partial)) {

@@ -61,6 +61,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   void SetRaw(bool raw);
   bool KeysWaiting() const;
   Read ReadByte(int timeout_ms);
+  Key NextKey();
   bool AwaitAnswer(std::chrono::steady_clock::time_point deadline, CellPosition& at);
   void DropLateAnswer();
   std::optional<Key> TakeKey(bool no_more);
@@ -83,6 +84,8 @@ class PosixTerminal final : public Screen, public Keyboard {
   int relative_resizes_ = 0;      // window changes when drawing began to count from the cursor
   int seen_continues_ = 0;        // continues after a stop taken into the state
   int retaken_continues_ = 0;     // continues after which the terminal was taken again
+  int told_resizes_ = 0;          // window changes when ReadKey last returned
+  int told_continues_ = 0;        // continues when ReadKey last returned
   std::optional<bool> utf8_;      // the locale's character set is UTF-8
   bool have_saved_modes_ = false;
   termios saved_modes_{};
