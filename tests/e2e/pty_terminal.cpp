@@ -174,18 +174,6 @@ bool EnterDirectory(const RunOptions& options, const Launch& launch) {
 
 }  // namespace
 
-bool ChangeDirectory(const std::string& path) {
-  if (::chdir(path.c_str()) == 0) return true;
-  if (errno != ENAMETOOLONG) return false;
-  // Longer than a path may be: one step at a time.
-  if (path.front() == '/' && ::chdir("/") != 0) return false;
-  std::stringstream steps(path);
-  for (std::string step; std::getline(steps, step, '/');) {
-    if (!step.empty() && ::chdir(step.c_str()) != 0) return false;
-  }
-  return true;
-}
-
 RunOptions Options(const TempDir& dir, std::vector<std::string> args) {
   RunOptions options;
   options.args = std::move(args);
@@ -297,7 +285,6 @@ void PtyTerminal::Start(const RunOptions& options) {
     ::dup2(slave, 1);
     ::dup2(slave, 2);
     if (slave > 2) ::close(slave);
-    if (options.nonblocking_terminal) ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
     if (options.own_group) RunInOwnGroup(options, launch);
     ExecProgram(options, launch);
   }

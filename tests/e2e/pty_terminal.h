@@ -36,11 +36,7 @@ struct RunOptions {
   // The program in a process group of its own, the terminal's foreground one, below a parent
   // that only waits: a stop really stops it, as a job's, and nothing takes the terminal meanwhile.
   bool own_group = false;
-  bool nonblocking_terminal = false;  // the terminal handed over with O_NONBLOCK set
 };
-
-/// Changes the current directory, step by step when the path is longer than a path may be.
-bool ChangeDirectory(const std::string& path);
 
 class TempDir;
 
