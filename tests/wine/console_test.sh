@@ -280,14 +280,16 @@ wait_record() {
 }
 
 # The program ended with exit code 0 and gave the console back as it found it: the probe's
-# first line (before) and last line (after) are the same state. What wine's console cannot
-# show: it keeps every mode bit a program sets, so a mode left wrong is seen, but it draws
-# no cursor of its own on a Unix terminal, so the cursor's size and visibility are seen only
-# as the values the console reports.
+# first line (before) and last line (after) are the same state. Wine's console reports the
+# mode bits and the cursor's size and visibility as they were last set, so one left wrong
+# shows; what the cursor looks like on the Unix terminal is not compared.
 given_back() {
   local what=$1 first last
   wait_record "exit 0"
-  wait_for_text "$wdir/exit" . || true
+  if ! wait_for_text "$wdir/exit" .; then
+    fail "$what: the probe did not end"
+    exit 1
+  fi
   first=$(head -n 1 "$record")
   last=$(tail -n 1 "$record")
   if [[ $first == input* ]] && [ "$first" = "$last" ]; then
@@ -312,6 +314,40 @@ case_list_break() {
   given_back "list play with a break"
   has_bytes "both players ran, the second took the key" <(sed '1d;$d' "$record") \
     'ran probe one.voc\nran probe two.voc\nkey k\nexit 0\n'
+}
+
+# The console given back after each kind of end. (Not after the console closed during a
+# save: the probe has no console left to read then, so wine cannot show that end.)
+case_given_back_failure() {
+  around_folder
+  mkdir "$wdir/SOLFARA.CFG"
+  start_around 25 80 -L
+  wait_win "Hit any key to return to system"
+  keys_win -l k
+  given_back "after a failure"
+}
+
+case_given_back_break() {
+  around_folder
+  start_around 25 80 -C
+  wait_win "$player_question"
+  keys_win -l "pl"
+  keys_win C-c
+  wait_win "Hit any key to return to system"
+  keys_win -l k
+  given_back "after a break"
+}
+
+case_given_back_end_of_input() {
+  around_folder
+  input=$wdir/answers
+  printf 'play\r\none.voc\r\n' >"$input"
+  start_around 25 80 -C
+  given_back "after the end of input"
+  screen_of win >"$work/win.screen"
+  matches "the end of input reported" "$work/win.screen" \
+    'Input past end of file in module SOLFARA  at address [0-9A-F]{4}:[0-9A-F]{4}'
+  [ -e "$wdir/SOLFARA.CFG" ] && fail "the end of input made SOLFARA.CFG" || pass
 }
 
 "case_$1"
