@@ -235,5 +235,120 @@ case_glyphs() {
     'x\x01\x04\x10\x17\x18\x19'
 }
 
+# solfara.exe alone in a fresh window, run by the probe in the same console: the probe
+# records the console's modes and cursor before and after, and solfara's exit code. The
+# folder (wdir) is made first, by around_folder.
+around_folder() {
+  wdir=$(folder win)
+  record=$wdir/record
+}
+
+start_around() {
+  local rows=$1 columns=$2
+  shift 2
+  tmux_ new-session -d -s s -x "$columns" -y "$rows" -n idle "exec sleep 100000"
+  tmux_ new-window -d -t s -n win \
+    "cd '$wdir' && SOLFARA_RECORD='$record' ${input:+SOLFARA_INPUT='$input'} LC_ALL=C.UTF-8 \
+     '$WINE64' '$PROBE' around '$(winpath "$SOLFARA_EXE")' $*; echo \$? >exit; exec sleep 100000"
+}
+
+keys_win() {
+  tmux_ send-keys -t s:win "$@"
+}
+
+# Waits until the Windows window shows the text as a whole row, for at most 10 seconds.
+wait_win() {
+  local text=$1
+  text=${text%"${text##*[! ]}"}
+  for _ in $(seq 200); do
+    tmux_ capture-pane -p -t s:win | grep -qxF -- "$text" && return 0
+    sleep 0.05
+  done
+  fail "waited in vain for: $text"
+  screen_of win
+  exit 1
+}
+
+# Waits until the probe's record holds the line.
+wait_record() {
+  if ! wait_for_text "$record" "^$1\$"; then
+    fail "the record never held: $1"
+    cat "$record" 2>/dev/null || true
+    screen_of win
+    exit 1
+  fi
+}
+
+# The program ended with exit code 0 and gave the console back as it found it: the probe's
+# first line (before) and last line (after) are the same state. Wine's console reports the
+# mode bits and the cursor's size and visibility as they were last set, so one left wrong
+# shows; what the cursor looks like on the Unix terminal is not compared.
+given_back() {
+  local what=$1 first last
+  wait_record "exit 0"
+  if ! wait_for_text "$wdir/exit" .; then
+    fail "$what: the probe did not end"
+    exit 1
+  fi
+  first=$(head -n 1 "$record")
+  last=$(tail -n 1 "$record")
+  if [[ $first == input* ]] && [ "$first" = "$last" ]; then
+    pass
+  else
+    fail "$what: the console was '$first' before and '$last' after"
+  fi
+}
+
+case_list_break() {
+  # Ctrl+C during the first player ends it alone; the list goes on to the second, which
+  # takes the next key typed.
+  around_folder
+  cp "$PROBE" "$wdir/probe.exe"
+  printf '%-30s%-30s%-30s%540s' probe one.voc two.voc '' >"$wdir/SOLFARA.CFG"
+  start_around 25 80 -L
+  wait_record "ran probe one.voc"
+  keys_win C-c
+  wait_record "ran probe two.voc"
+  keys_win -l k
+  wait_record "key k"
+  given_back "list play with a break"
+  has_bytes "both players ran, the second took the key" <(sed '1d;$d' "$record") \
+    'ran probe one.voc\nran probe two.voc\nkey k\nexit 0\n'
+}
+
+# The console given back after each kind of end. (Not after the console closed during a
+# save: the probe has no console left to read then, so wine cannot show that end.)
+case_given_back_failure() {
+  around_folder
+  mkdir "$wdir/SOLFARA.CFG"
+  start_around 25 80 -L
+  wait_win "Hit any key to return to system"
+  keys_win -l k
+  given_back "after a failure"
+}
+
+case_given_back_break() {
+  around_folder
+  start_around 25 80 -C
+  wait_win "$player_question"
+  keys_win -l "pl"
+  keys_win C-c
+  wait_win "Hit any key to return to system"
+  keys_win -l k
+  given_back "after a break"
+}
+
+case_given_back_end_of_input() {
+  around_folder
+  input=$wdir/answers
+  printf 'play\r\none.voc\r\n' >"$input"
+  start_around 25 80 -C
+  given_back "after the end of input"
+  screen_of win >"$work/win.screen"
+  matches "the end of input reported" "$work/win.screen" \
+    'Input past end of file in module SOLFARA  at address [0-9A-F]{4}:[0-9A-F]{4}'
+  [ -e "$wdir/SOLFARA.CFG" ] && fail "the end of input made SOLFARA.CFG" || pass
+}
+
 "case_$1"
 finish
