@@ -156,6 +156,21 @@ struct FileStatus {
   bool ok() const { return error == FileError::kNone; }
 };
 
+/// A refusal for the condition, with no critical error.
+inline FileStatus Refusal(FileError error) {
+  return FileStatus{error, {}};
+}
+
+/// A critical error of the kind on a disk.
+inline FileStatus DiskCritical(CriticalKind kind) {
+  return FileStatus{FileError::kCritical, {kind, true, false}};
+}
+
+/// Whether the step writes to the medium (a write, or making a written file durable).
+inline bool WritesMedium(FileStep step) {
+  return step == FileStep::kWrite || step == FileStep::kFlush;
+}
+
 // The two standard handles.
 class StdHandles {
  public:

@@ -2,18 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "key_helpers.h"
+
 namespace solfara::console {
 namespace {
 
 using platform::Key;
 using platform::KeyCode;
 
-Key C(KeyCode code) {
-  return Key{code, 0};
-}
-Key Char(std::uint8_t c) {
-  return Key{KeyCode::kCharacter, c};
-}
+using testing::C;
+using testing::Char;
 
 struct Case {
   const char* what;

@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "key_helpers.h"
+
 namespace solfara::platform {
 namespace {
 
-Key C(KeyCode code) {
-  return Key{code, 0};
-}
-Key Char(std::uint8_t c) {
-  return Key{KeyCode::kCharacter, c};
-}
-Key Ctl(std::uint8_t c) {
-  return Key{KeyCode::kControl, c};
-}
+using testing::C;
+using testing::Char;
+using testing::Ctl;
 
 struct Case {
   const char* what;

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "key_helpers.h"
 #include "platform/cp437.h"
 
 namespace solfara::platform {
@@ -20,15 +21,9 @@ constexpr std::uint32_t kAltGr = RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED;  // how 
 constexpr std::uint32_t kGrey = ENHANCED_KEY;
 constexpr std::uint32_t kNumLock = NUMLOCK_ON;
 
-Key C(KeyCode code) {
-  return Key{code, 0};
-}
-Key Char(std::uint8_t c) {
-  return Key{KeyCode::kCharacter, c};
-}
-Key Ctl(std::uint8_t c) {
-  return Key{KeyCode::kControl, c};
-}
+using testing::C;
+using testing::Char;
+using testing::Ctl;
 
 struct Case {
   const char* what;

@@ -95,6 +95,25 @@ row_is() {
   if [ "$shown" = "$text" ]; then pass; else fail "row $row is '$shown', not '$text'"; fi
 }
 
+# Waits until the cursor stands at ROW,COLUMN in both windows, for at most 10 seconds: the
+# next key goes only to a console that has taken the one before, so that keys never arrive
+# glued to an escape sequence that wine's console is still reading.
+wait_cursors() {
+  local window at
+  for window in win linux; do
+    for _ in $(seq 200); do
+      at=$(tmux_ display -p -t "s:$window" '#{e|+:#{cursor_y},1},#{e|+:#{cursor_x},1}')
+      [ "$at" = "$1" ] && break
+      sleep 0.05
+    done
+    if [ "$at" != "$1" ]; then
+      fail "waited in vain for the cursor at $1 in $window: it is at $at"
+      show_both
+      exit 1
+    fi
+  done
+}
+
 cursor_is() {
   local at
   at=$(tmux_ display -p -t s:win '#{e|+:#{cursor_y},1},#{e|+:#{cursor_x},1}')
@@ -129,11 +148,19 @@ case_dialogue() {
   start 25 80 -C
   wait_both "$player_question"
   keys -l "play -q"
+  wait_cursors 1,39
   home
-  keys Right Insert
+  wait_cursors 1,32
+  keys Right
+  wait_cursors 1,33
+  keys Insert
   keys -l X
+  wait_both "${player_question}pXlay -q"
   end_key
-  keys C-Left DC
+  wait_cursors 1,40
+  keys C-Left
+  wait_cursors 1,39
+  keys DC
   wait_both "${player_question}pXlay -"
   compare "the player answer after Home, Right, Ins, X, End, Ctrl+Left, Del"
   row_is 1 "${player_question}pXlay -"
@@ -141,7 +168,9 @@ case_dialogue() {
   keys Enter
   wait_both "$(entry_question 1)"
   keys -l "two.voc"
+  wait_cursors 2,52
   home
+  wait_cursors 2,45
   keys -l "one"
   keys Enter
   wait_both "$(entry_question 2)"

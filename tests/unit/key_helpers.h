@@ -1,0 +1,25 @@
+// Keys as the tables of the key tests write them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace solfara::testing {
+
+/// A key that is no character.
+inline platform::Key C(platform::KeyCode code) {
+  return platform::Key{code, 0};
+}
+
+/// A character key.
+inline platform::Key Char(std::uint8_t c) {
+  return platform::Key{platform::KeyCode::kCharacter, c};
+}
+
+/// A control code as the keyboard passes it on.
+inline platform::Key Ctl(std::uint8_t c) {
+  return platform::Key{platform::KeyCode::kControl, c};
+}
+
+}  // namespace solfara::testing
