@@ -76,9 +76,15 @@ show_both() {
   done
 }
 
+# Waits until both screens, cursor included, are the same, for at most 10 seconds: a console
+# may show a change's cells a moment before its cursor.
 compare() {
-  screen_of win >"$work/win.screen"
-  screen_of linux >"$work/linux.screen"
+  for _ in $(seq 200); do
+    screen_of win >"$work/win.screen"
+    screen_of linux >"$work/linux.screen"
+    cmp -s "$work/win.screen" "$work/linux.screen" && break
+    sleep 0.05
+  done
   if cmp -s "$work/win.screen" "$work/linux.screen"; then
     pass
   else
@@ -252,6 +258,8 @@ case_glyphs() {
   keys -l "x"
   keys C-a C-d C-p C-w C-x C-y C-t
   wait_both "${player_question}x☺♦►↨↑↓"
+  # Ctrl+T is the last key: its key line may come a moment after the glyphs.
+  wait_both "1       2       3       4       5       6       7       8       9       10"
   compare "control codes as glyphs, and the key line"
   row_is 25 "1       2       3       4       5       6       7       8       9       10"
   keys Enter
