@@ -21,8 +21,10 @@ start() {
   ldir=$(folder linux)
   local args="$*"
   tmux_ new-session -d -s s -x "$columns" -y "$rows" -n idle "exec sleep 100000"
+  # The window's terminal echoes nothing itself: until wine's console has taken the terminal,
+  # which a fresh prefix may take a while to do, keys typed would be echoed twice.
   tmux_ new-window -d -t s -n win \
-    "cd '$wdir' && LC_ALL=C.UTF-8 '$WINE64' '$SOLFARA_EXE' $args; echo \$? >exit; exec sleep 100000"
+    "cd '$wdir' && stty -echo && LC_ALL=C.UTF-8 '$WINE64' '$SOLFARA_EXE' $args; echo \$? >exit; exec sleep 100000"
   tmux_ new-window -d -t s -n linux \
     "cd '$ldir' && LC_ALL=C.UTF-8 '$SOLFARA_LINUX' $args; echo \$? >exit; exec sleep 100000"
 }
@@ -285,7 +287,7 @@ start_around() {
   shift 2
   tmux_ new-session -d -s s -x "$columns" -y "$rows" -n idle "exec sleep 100000"
   tmux_ new-window -d -t s -n win \
-    "cd '$wdir' && SOLFARA_RECORD='$record' ${input:+SOLFARA_INPUT='$input'} LC_ALL=C.UTF-8 \
+    "cd '$wdir' && stty -echo && SOLFARA_RECORD='$record' ${input:+SOLFARA_INPUT='$input'} LC_ALL=C.UTF-8 \
      '$WINE64' '$PROBE' around '$(winpath "$SOLFARA_EXE")' $*; echo \$? >exit; exec sleep 100000"
 }
 
