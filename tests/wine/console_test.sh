@@ -61,6 +61,24 @@ wait_exit() {
   exit 1
 }
 
+# The key prompt throws away what was typed before it waits, as DOS does: a key pressed just as
+# the prompt appears may be lost, as it is for a user, who presses it again. Presses the key
+# every half second until both programs have ended, for at most 10 seconds.
+press_until_exit() {
+  local i
+  for i in $(seq 0 199); do
+    [ -e "$wdir/exit" ] && [ -e "$ldir/exit" ] && return 0
+    if [ $((i % 10)) -eq 0 ]; then
+      [ -e "$wdir/exit" ] || tmux_ send-keys -t s:win -l "$1"
+      [ -e "$ldir/exit" ] || tmux_ send-keys -t s:linux -l "$1"
+    fi
+    sleep 0.05
+  done
+  fail "a program did not end"
+  show_both
+  exit 1
+}
+
 # Sends keys to both windows: tmux key names, or -l text, or -H bytes.
 keys() {
   tmux_ send-keys -t s:win "$@"
@@ -206,8 +224,7 @@ case_break() {
   wait_both "Hit any key to return to system"
   compare "a break at entry 2"
   row_is 3 "$(entry_question 2)tw*Break*"
-  keys -l k
-  wait_exit
+  press_until_exit k
   compare "after the key"
   ended_with_zero
   [ -e "$wdir/SOLFARA.CFG" ] && fail "a break made SOLFARA.CFG" || pass
@@ -308,6 +325,20 @@ wait_win() {
   exit 1
 }
 
+# Presses the key every half second until the probe records solfara's end (see
+# press_until_exit), for at most 10 seconds.
+press_win_until_ended() {
+  local i
+  for i in $(seq 0 199); do
+    grep -q '^exit ' "$record" 2>/dev/null && return 0
+    [ $((i % 10)) -eq 0 ] && keys_win -l "$1"
+    sleep 0.05
+  done
+  fail "solfara did not end"
+  screen_of win
+  exit 1
+}
+
 # Waits until the probe's record holds the line.
 wait_record() {
   if ! wait_for_text "$record" "^$1\$"; then
@@ -362,7 +393,7 @@ case_given_back_failure() {
   mkdir "$wdir/SOLFARA.CFG"
   start_around 25 80 -L
   wait_win "Hit any key to return to system"
-  keys_win -l k
+  press_win_until_ended k
   given_back "after a failure"
 }
 
@@ -373,7 +404,7 @@ case_given_back_break() {
   keys_win -l "pl"
   keys_win C-c
   wait_win "Hit any key to return to system"
-  keys_win -l k
+  press_win_until_ended k
   given_back "after a break"
 }
 
