@@ -23,21 +23,10 @@ std::optional<std::uint8_t> PosixHandles::ReadInput() {
 }
 
 FileStatus PosixHandles::WriteOutput(std::string_view bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(1, data, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN && WaitReady(1, POLLOUT, -1)) continue;
-      if (errno == EIO) {
-        return FileStatus{FileError::kCritical, CriticalError{CriticalKind::kOther, false, false}};
-      }
-      break;  // a full disk, a closed pipe or a closed handle goes unnoticed
-    }
-    if (n == 0) break;
-    data += n;
-    left -= static_cast<std::size_t>(n);
+  errno = 0;
+  // A full disk, a closed pipe or a closed handle goes unnoticed; a device error does not.
+  if (!WriteAll(1, bytes.data(), bytes.size()) && errno == EIO) {
+    return FileStatus{FileError::kCritical, CriticalError{CriticalKind::kOther, false, false}};
   }
   return {};
 }
