@@ -28,8 +28,13 @@ Console::Console(platform::Machine& machine, Failures& failures)
       width_(machine.screen.Width()),
       height_(std::max(2, machine.screen.Height())) {}
 
+Console::Sink Console::SinkNow() const {
+  if (output_redirected_ || !machine_.screen.Foreground()) return Sink::kOutput;
+  return drawing_ ? Sink::kScreen : Sink::kTerminal;
+}
+
 bool Console::Plain() const {
-  return output_redirected_ || !machine_.screen.Foreground();
+  return SinkNow() != Sink::kScreen;
 }
 
 bool Console::Interactive() const {
@@ -49,18 +54,6 @@ bool Console::SyncSize() {
   // The terminal has put its cursor somewhere in the new window: ask again when it matters.
   position_.reset();
   return true;
-}
-
-void Console::Settle(Site site) {
-  SyncSize();
-  if (!retake_) return;
-  retake_ = false;
-  if (!machine_.screen.Foreground()) return;  // the terminal is another program's
-  // After a command the position is where it left the cursor, asked for only now that
-  // something is drawn. Left below the window, a line end comes first.
-  const CellPosition p = machine_.screen.ReadCursor();
-  if (!output_redirected_) position_ = p;
-  if (p.row == height_) LineEnd(site);
 }
 
 // The position is asked of the terminal only when something is about to depend on it.
@@ -123,20 +116,34 @@ void Console::ShowCursor() {
 void Console::Flush() {
   ShowCursor();
   machine_.screen.Flush();
+  SendOutput();
 }
 
-void Console::WriteRedirected(std::string_view bytes, Site site) {
+// Text in the stream form: printed on the terminal where its cursor stands, or collected for
+// standard output until the next flush, so that each change goes out as one write.
+void Console::WriteStream(std::string_view bytes, Site site) {
   if (bytes.empty()) return;  // an empty prompt or answer: nothing to write
-  const platform::FileStatus status = machine_.handles.WriteOutput(bytes);
-  // A device error on redirected output is the failure of the operation under way.
+  if (SinkNow() == Sink::kTerminal) {
+    machine_.screen.Print(bytes);
+    return;
+  }
+  if (pending_.empty()) pending_site_ = site;
+  pending_ += bytes;
+}
+
+void Console::SendOutput() {
+  if (pending_.empty()) return;
+  const platform::FileStatus status = machine_.handles.WriteOutput(pending_);
+  pending_.clear();
+  // A device error on redirected output is the failure of the print whose bytes met it first.
   if (status.error == platform::FileError::kCritical) {
-    failures_.ReportFailure(CriticalFailureCode(status.critical), site);
+    failures_.ReportFailure(CriticalFailureCode(status.critical), pending_site_);
   }
 }
 
 void Console::LineEnd(Site site) {
   if (Plain()) {
-    WriteRedirected(kLineEnd, site);
+    WriteStream(kLineEnd, site);
     output_column_ = 1;
   } else {
     ScreenLineEnd();
@@ -145,7 +152,7 @@ void Console::LineEnd(Site site) {
 
 void Console::WritePlain(std::string_view text, Site site) {
   if (Plain()) {
-    WriteRedirected(text, site);
+    WriteStream(text, site);
     output_column_ += static_cast<int>(text.size());
   } else {
     ScreenWrite(text);
@@ -161,33 +168,33 @@ void Console::PrintItem(std::string_view item, Site site) {
 }
 
 void Console::PrintText(std::string_view text, Site site) {
-  Settle(site);
+  SyncSize();
   PrintItem(text, site);
   ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::PrintLine(std::string_view text, Site site) {
-  Settle(site);
+  SyncSize();
   if (!text.empty()) PrintItem(text, site);
   LineEnd(site);
   ShowCursor();
 }
 
 void Console::PrintNumber(float value, Site site) {
-  Settle(site);
+  SyncSize();
   PrintItem(NumberText(value), site);
   ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::NewLine(Site site) {
-  Settle(site);
+  SyncSize();
   LineEnd(site);
   ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::Beep(Site site) {
   if (Plain()) {
-    WriteRedirected("\a", site);
+    WriteStream("\a", site);
   } else {
     machine_.screen.Bell();
   }
@@ -207,9 +214,12 @@ void Console::ShowLastRow() {
 
 void Console::ClearScreen() {
   ClaimTerminal();
-  Settle(Site{});  // nothing is written to standard output here
+  SendOutput();
+  SyncSize();
   for (int row = 1; row < height_; ++row) machine_.screen.BlankRow(row);
   ShowLastRow();
+  // From here on the screen is drawn from a known position: the dialogue's.
+  drawing_ = true;
   position_ = CellPosition{1, 1};
   line_shown_.clear();
   ShowCursor();  // the first question goes out with the clearing
@@ -224,23 +234,29 @@ void Console::ToggleKeyLine() {
 
 void Console::HandOverCursor() {
   machine_.keyboard.Close();
-  ShowCursor();
-  machine_.screen.Flush();
+  Flush();
   machine_.screen.HandOver();
 }
 
 void Console::RetakeCursor() {
   machine_.screen.Retake();
-  // Where the command left the cursor is asked for only when something is next drawn.
+  // What follows a command is printed where it left the cursor, without asking where that is.
   position_.reset();
   line_shown_.clear();
-  retake_ = true;
 }
 
 void Console::DirectOutput(std::string_view text) {
-  Settle(Site{});  // the report's own write never fails
+  SyncSize();
+  if (SinkNow() == Sink::kTerminal) {
+    machine_.screen.Print(text);
+    machine_.screen.Flush();
+    return;
+  }
   if (Plain()) {
-    (void)machine_.handles.WriteOutput(text);  // a report cannot fail
+    // Behind what was still collected, in the same write; a report cannot fail.
+    pending_ += text;
+    (void)machine_.handles.WriteOutput(pending_);
+    pending_.clear();
     return;
   }
   std::size_t i = 0;
@@ -382,6 +398,8 @@ Bytes Console::EditLine(Site site) {
     } else if (resized) {
       Reanchor(s);
     }
+    // The window has a new last row, or a new width of fields: the key line follows it.
+    if (resized && key_line_shown_) ShowLastRow();
     if (source.ended && !source.pending) {
       MoveTo(s, s.line.size());
       Flush();
@@ -397,7 +415,7 @@ Bytes Console::EditLine(Site site) {
       MoveTo(s, s.position);
       KeepInWindow();
       if (output_redirected_) {
-        WriteRedirected(s.line, site);
+        WriteStream(s.line, site);
         output_column_ += static_cast<int>(s.line.size());
       }
       return s.line;
@@ -419,9 +437,12 @@ Bytes Console::EditLine(Site site) {
 // The question's prologue: the terminal claimed, and raw from before the prompt is shown
 // until the terminal is next needed in its normal mode, so that keys typed ahead are
 // neither echoed by the terminal nor changed by it.
-void Console::BeginQuestion(Site site) {
+void Console::BeginQuestion() {
   ClaimTerminal();
-  Settle(site);
+  SyncSize();
+  // A line is edited on the screen from the console position: the dialogue cleared the
+  // screen first, else the position is asked when first needed.
+  drawing_ = true;
   if (!input_redirected_) machine_.keyboard.Open();
 }
 
@@ -432,7 +453,7 @@ void Console::EndAnswer(Site site) {
 }
 
 Bytes Console::ReadItem(std::string_view prompt, Site site) {
-  BeginQuestion(site);
+  BeginQuestion();
   for (;;) {
     WritePlain(prompt, site);
     WritePlain("? ", site);
@@ -448,15 +469,15 @@ Bytes Console::ReadItem(std::string_view prompt, Site site) {
       LineEnd(site);
       WritePlain(FailureMessage(FailureCode::kOutOfStringSpace), site);
     }
+    // Sent with the question asked again, in one write.
     LineEnd(site);
     WritePlain(kRedo, site);
     LineEnd(site);
-    Flush();
   }
 }
 
 Bytes Console::ReadLine(std::string_view prompt, Site site) {
-  BeginQuestion(site);
+  BeginQuestion();
   WritePlain(prompt, site);
   Flush();
   Bytes line = EditLine(site);

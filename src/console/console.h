@@ -47,6 +47,9 @@ class Console {
   void DirectOutput(std::string_view text);
   /// Both standard handles are the console, and the terminal is the program's now.
   bool Interactive() const;
+  /// Sends what is still collected for the screen and standard output; a device error on
+  /// standard output there is the failure of the print it came from.
+  void Flush();
 
   // ---- Line input ----
   /// Prompt, "? ", a typed line, one item taken out of it; asked again until one is there.
@@ -58,11 +61,15 @@ class Console {
   struct Source;
 
   // Output.
-  // Plain bytes to standard output: it is redirected, or the terminal is another program's.
+  // Where output goes: drawn on the screen from the console position (the dialogue, which
+  // cleared it first), printed where the terminal's cursor stands, or to standard output
+  // (redirected, or the terminal is another program's).
+  enum class Sink : std::uint8_t { kScreen, kTerminal, kOutput };
+  Sink SinkNow() const;
+  // The stream form, no screen position: printed on the terminal or to standard output.
   bool Plain() const;
-  void ClaimTerminal();    // waits for the foreground when the terminal is needed
-  bool SyncSize();         // takes a new window size; whether it changed
-  void Settle(Site site);  // before an operation draws: the size, and the position after a command
+  void ClaimTerminal();  // waits for the foreground when the terminal is needed
+  bool SyncSize();       // before an operation writes: a new window size; whether it changed
   CellPosition& Position();
   void ScreenNextRow();  // the column stays
   void ScreenLineEnd();
@@ -70,14 +77,14 @@ class Console {
   void KeepInWindow();
   void ShowCursor();
   void ShowLastRow();  // the key line, or a blank row
-  void Flush();
   void LineEnd(Site site);
   void PrintItem(std::string_view item, Site site);
-  void WriteRedirected(std::string_view bytes, Site site);
+  void WriteStream(std::string_view bytes, Site site);
+  void SendOutput();  // what is collected for standard output, as one write
   void WritePlain(std::string_view text, Site site);  // no fit rule
 
   // Input.
-  void BeginQuestion(Site site);
+  void BeginQuestion();
   void EndAnswer(Site site);
   Bytes EditLine(Site site);
   platform::Key NextKey(Source& source);
@@ -96,9 +103,11 @@ class Console {
   int width_;
   int height_;
   std::optional<CellPosition> position_;  // asked of the terminal when first needed
-  bool retake_ = false;                   // a command has run: the position is where it left it
   int output_column_ = 1;
   bool key_line_shown_ = false;
+  bool drawing_ = false;    // the screen was cleared: drawn from the console position since
+  std::string pending_;     // collected for standard output
+  Site pending_site_;       // of the print whose bytes begin pending_
   int scrolls_ = 0;         // times the window has scrolled, so that the edited line follows it
   LinePlace line_;          // of the line being edited
   std::string line_shown_;  // what the screen shows of the current line, from its line end

@@ -7,6 +7,7 @@ namespace solfara::console {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 
 // The pause before the key prompt waits: a fixed count of turns, not a time.
 void PauseBriefly() {
@@ -61,16 +62,25 @@ void Ending::ReportShort(std::string_view message) {
 }
 
 void Ending::EndProgram() {
+  // What the action printed goes out now; a device error there is still its failure.
+  console_.Flush();
   End(false);
 }
 
 void Ending::KeyPrompt() {
+  // A stop from here on may let the shell print after the prompt: after "fg" the prompt
+  // is printed again on a line of its own, where the cursor then stands.
+  int continues = machine_.screen.Continues();
   console_.DirectOutput(kLineEnd);
-  console_.DirectOutput("Hit any key to return to system");
+  console_.DirectOutput(kKeyPrompt);
   PauseBriefly();
   machine_.keyboard.Open();
   machine_.keyboard.Discard();
-  (void)machine_.keyboard.ReadWholeKey();
+  while (machine_.keyboard.ReadWholeKey().code == platform::KeyCode::kScreenChanged) {
+    if (machine_.screen.Continues() == continues) continue;
+    continues = machine_.screen.Continues();
+    console_.DirectOutput(std::string(kLineEnd) + std::string(kKeyPrompt));
+  }
   machine_.keyboard.Close();
   console_.DirectOutput(kLineEnd);
 }

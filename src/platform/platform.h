@@ -25,6 +25,8 @@ struct CellPosition {
 
 // The PC text screen: W x H cells, a cursor, a scrollable window of rows
 // 1 to H - 1. Operations that change what is shown are collected until Flush.
+// Output that only prints (Print) goes where the cursor stands, in the terminal's own
+// terms; the cell operations draw from a known position, and are for the dialogue.
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -43,6 +45,10 @@ class Screen {
   /// Where the cursor stands, asked of the terminal, always on the screen. A terminal that
   /// does not answer gives row 1, column 1, and drawing then starts where its cursor stands.
   virtual CellPosition ReadCursor() = 0;
+  /// Prints the bytes where the cursor stands, as the terminal shows a stream of text: each
+  /// byte's glyph, CR and LF as line moves, BEL the bell, the terminal's own wrapping and
+  /// scrolling. Nothing is asked of the terminal and none of its modes changes.
+  virtual void Print(std::string_view bytes) = 0;
   /// Puts the bytes' glyphs on one row from the given cell on; cells past column W are dropped.
   virtual void PutText(CellPosition at, std::string_view text) = 0;
   /// Blanks one whole row.
@@ -107,7 +113,9 @@ class Keyboard {
   /// after a stop meanwhile.
   virtual Key ReadKey() = 0;
   /// Waits for one key and takes every byte it came as: a whole key sequence, or all the
-  /// bytes of a character of several bytes.
+  /// bytes of a character of several bytes (by their shape, whatever the locale). Gives
+  /// kScreenChanged when the program went on after a stop meanwhile; a window change alone
+  /// is no key.
   virtual Key ReadWholeKey() = 0;
   /// The next key if one is already waiting, without waiting.
   virtual std::optional<Key> PollKey() = 0;

@@ -67,7 +67,10 @@ bool InForeground(int fd) {
   for (;;) {
     const pid_t group = ::tcgetpgrp(fd);
     if (group >= 0) return group == ::getpgrp();
-    if (errno != EINTR && errno != EAGAIN) return errno != ENOTTY && errno != EBADF;
+    // A terminal that is not the controlling one (setsid without -c) has no job control
+    // over the program: it is the program's.
+    if (errno == ENOTTY) return IsTerminal(fd);
+    if (errno != EINTR && errno != EAGAIN) return errno != EBADF;
   }
 }
 

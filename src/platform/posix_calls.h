@@ -23,8 +23,9 @@ bool GetModes(int fd, termios& modes);
 /// Sets the terminal's modes once its output has gone out; whether they were set.
 bool SetModes(int fd, const termios& modes);
 /// Whether the terminal may be touched: the program's process group is its foreground
-/// group. A check that fails for another reason than the terminal not being the program's
-/// controlling one counts as yes, so that a terminal taken is always given back.
+/// group, or it is a terminal but not the program's controlling one, which no job control
+/// takes away. A check that fails for another reason counts as yes, so that a terminal
+/// taken is always given back.
 bool InForeground(int fd);
 /// Whether the terminal is known to be in another process group's hands.
 bool InBackground(int fd);

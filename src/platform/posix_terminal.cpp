@@ -133,12 +133,23 @@ PosixTerminal::~PosixTerminal() {
   if (tty_fd_ >= 0) ::close(tty_fd_);
 }
 
+// Asked once, then known until the program stops and goes on, or waits for a key again:
+// only job control moves the terminal between process groups while the program runs.
 bool PosixTerminal::Foreground() const {
-  return Present() && InForeground(screen_fd_);
+  if (!Present()) return false;
+  const int continues = platform::Continues();
+  if (!foreground_ || foreground_continues_ != continues) {
+    foreground_continues_ = continues;
+    foreground_ = InForeground(screen_fd_);
+  }
+  return *foreground_;
 }
 
 bool PosixTerminal::WaitForeground() {
-  return Present() && WaitForegroundOf(screen_fd_) && Foreground();
+  if (!Present()) return false;
+  const bool waited = WaitForegroundOf(screen_fd_);
+  foreground_.reset();
+  return waited && Foreground();
 }
 
 bool PosixTerminal::WaitForegroundOf(int fd) {
@@ -289,6 +300,33 @@ void PosixTerminal::Move(CellPosition to) {
   cursor_ = to;
 }
 
+void PosixTerminal::AppendGlyph(unsigned char byte) {
+  // Printable ASCII is itself in every character set: the locale is looked up only for
+  // another byte.
+  if (byte >= 0x20 && byte < 0x7F) {
+    out_ += static_cast<char>(byte);
+    return;
+  }
+  if (!utf8_) utf8_ = LocaleIsUtf8();
+  if (*utf8_) {
+    out_ += Cp437Glyph(byte);
+  } else {
+    out_ += AsciiGlyph(byte);
+  }
+}
+
+void PosixTerminal::Print(std::string_view bytes) {
+  // The terminal moves its cursor itself: where it stands is no longer known here.
+  cursor_.reset();
+  for (const char c : bytes) {
+    if (c == '\r' || c == '\n' || c == '\a') {
+      out_ += c;
+    } else {
+      AppendGlyph(static_cast<unsigned char>(c));
+    }
+  }
+}
+
 void PosixTerminal::PutText(CellPosition at, std::string_view text) {
   UpdateSize();
   const int last_row = relative_ ? height_ : rows_;
@@ -298,15 +336,7 @@ void PosixTerminal::PutText(CellPosition at, std::string_view text) {
   Own();
   Move(at);
   const std::size_t n = std::min(text.size(), static_cast<std::size_t>(width_ - at.column + 1));
-  if (!utf8_) utf8_ = LocaleIsUtf8();  // looked up only once something is drawn
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (*utf8_) {
-      out_ += Cp437Glyph(byte);
-    } else {
-      out_ += AsciiGlyph(byte);
-    }
-  }
+  for (std::size_t i = 0; i < n; ++i) AppendGlyph(static_cast<unsigned char>(text[i]));
   // With auto-wrap off the cursor stops in the last column; with the terminal's own
   // wrapping it waits there for the next character.
   cursor_ = CellPosition{at.row, std::min(at.column + static_cast<int>(n), width_)};
@@ -523,7 +553,12 @@ PosixTerminal::Read PosixTerminal::ReadByte(int timeout_ms) {
   for (;;) {
     Resume();
     // Brought to the background ("bg"), the program waits to be brought back, as a read would.
-    if (!WaitForegroundOf(key_fd_)) return Read::kGone;
+    // That is asked once for each key wait, and again only after a stop.
+    if (check_foreground_ || platform::Continues() != checked_continues_) {
+      checked_continues_ = platform::Continues();
+      if (!WaitForegroundOf(key_fd_)) return Read::kGone;
+      check_foreground_ = false;
+    }
     if (Resizes() != resizes || platform::Continues() != continues) return Read::kChanged;
     int left = -1;
     if (timeout_ms >= 0) {
@@ -567,6 +602,9 @@ std::optional<Key> PosixTerminal::TakeKey(bool no_more) {
 }
 
 Key PosixTerminal::ReadKey() {
+  // A new key wait: whether the terminal is the program's is asked afresh.
+  foreground_.reset();
+  check_foreground_ = true;
   Flush();
   const Key key = NextKey();
   told_resizes_ = Resizes();
@@ -595,12 +633,15 @@ Key PosixTerminal::NextKey() {
 }
 
 Key PosixTerminal::ReadWholeKey() {
+  const int continues = told_continues_;
   Key key = ReadKey();
-  while (key.code == KeyCode::kScreenChanged) key = ReadKey();
+  while (key.code == KeyCode::kScreenChanged) {
+    if (told_continues_ != continues) return key;  // went on after a stop
+    key = ReadKey();
+  }
   if (key.code != KeyCode::kCharacter) return key;
-  // The rest of a character of several bytes belongs to it, not to the next program.
-  if (!utf8_) utf8_ = LocaleIsUtf8();
-  if (!*utf8_) return key;
+  // The rest of a character of several bytes belongs to it, not to the next program: known
+  // by the shape of its bytes, since terminals send UTF-8 whatever the locale says.
   for (std::size_t rest = ContinuationBytes(key.character); rest > 0; --rest) {
     if (keys_.empty() && ReadByte(kEscTimeoutMs) != Read::kByte) break;
     const auto next = static_cast<unsigned char>(keys_.front());

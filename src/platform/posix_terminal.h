@@ -27,6 +27,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   int Height() const override;
   int Continues() const override;
   CellPosition ReadCursor() override;
+  void Print(std::string_view bytes) override;
   void PutText(CellPosition at, std::string_view text) override;
   void BlankRow(int row) override;
   void ScrollWindow() override;
@@ -58,6 +59,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   void LoseOwnership();
   void CountFromHere();
   void Move(CellPosition to);
+  void AppendGlyph(unsigned char byte);
   void SetRaw(bool raw);
   bool KeysWaiting() const;
   Read ReadByte(int timeout_ms);
@@ -86,7 +88,11 @@ class PosixTerminal final : public Screen, public Keyboard {
   int retaken_continues_ = 0;     // continues after which the terminal was taken again
   int told_resizes_ = 0;          // window changes when ReadKey last returned
   int told_continues_ = 0;        // continues when ReadKey last returned
-  std::optional<bool> utf8_;      // the locale's character set is UTF-8
+  mutable std::optional<bool> foreground_;  // the last foreground check, while still good
+  mutable int foreground_continues_ = 0;    // continues when it was made
+  bool check_foreground_ = true;            // a key wait has begun: ask before reading
+  int checked_continues_ = 0;               // continues when the key reader last asked
+  std::optional<bool> utf8_;                // the locale's character set is UTF-8
   bool have_saved_modes_ = false;
   termios saved_modes_{};
   termios raw_modes_{};

@@ -85,6 +85,15 @@ CellPosition Win32Console::ReadCursor() {
   return ToScreen(window, BufferCell{info.dwCursorPosition.X, info.dwCursorPosition.Y});
 }
 
+void Win32Console::Print(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    // CR, LF and BEL are the console's own moves and bell; every other byte is its glyph.
+    const bool control = c == '\r' || c == '\n' || c == '\a';
+    printed_ += static_cast<wchar_t>(control ? byte : Cp437GlyphCode(byte));
+  }
+}
+
 void Win32Console::PutText(CellPosition at, std::string_view text) {
   const WindowGeometry window = Geometry();
   if (!Present() || !InWindow(window, at)) return;
@@ -149,14 +158,18 @@ void Win32Console::MoveCursor(CellPosition to) {
 }
 
 void Win32Console::Flush() {
-  if (!bell_) return;
+  // Printed text and the bell go out with processed output: the console moves the cursor
+  // for CR and LF, wraps and scrolls as it is set to, and a BEL rings and moves nothing.
+  if (bell_) printed_ += L'\a';
   bell_ = false;
-  if (!Present()) return;
-  // The console's bell is a BEL written with processed output, which moves no cursor.
-  SetConsoleMode(out_, out_mode_ | ENABLE_PROCESSED_OUTPUT);
-  DWORD written = 0;
-  WriteConsoleW(out_, L"\a", 1, &written, nullptr);
-  SetConsoleMode(out_, out_mode_);
+  if (printed_.empty()) return;
+  if (Present()) {
+    SetConsoleMode(out_, out_mode_ | ENABLE_PROCESSED_OUTPUT);
+    DWORD written = 0;
+    WriteConsoleW(out_, printed_.data(), static_cast<DWORD>(printed_.size()), &written, nullptr);
+    SetConsoleMode(out_, out_mode_);
+  }
+  printed_.clear();
 }
 
 void Win32Console::HandOver() {
@@ -232,7 +245,8 @@ Key Win32Console::ReadKey() {
   }
 }
 
-// A key record is one whole key.
+// A key record is one whole key. A console has no job control, so no key wait goes on
+// after a stop: a window change is read past.
 Key Win32Console::ReadWholeKey() {
   Key key = ReadKey();
   while (key.code == KeyCode::kScreenChanged) key = ReadKey();

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/win32_geometry.h"
@@ -24,6 +25,7 @@ class Win32Console final : public Screen, public Keyboard {
   int Height() const override;
   int Continues() const override { return 0; }  // a console has no job control
   CellPosition ReadCursor() override;
+  void Print(std::string_view bytes) override;
   void PutText(CellPosition at, std::string_view text) override;
   void BlankRow(int row) override;
   void ScrollWindow() override;
@@ -62,7 +64,8 @@ class Win32Console final : public Screen, public Keyboard {
   bool have_cursor_ = false;
   bool reading_ = false;
   bool bell_ = false;
-  Key repeated_{};  // a key record's repeat count beyond its first key
+  std::wstring printed_;  // printed text not yet written
+  Key repeated_{};        // a key record's repeat count beyond its first key
   int repeats_left_ = 0;
 };
 

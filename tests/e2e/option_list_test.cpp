@@ -12,6 +12,16 @@ namespace {
 
 using testing::kOptionList;
 
+// The bytes as the terminal gets them: its line discipline sends a CR before each LF.
+std::string AsSent(std::string_view bytes) {
+  std::string sent;
+  for (const char c : bytes) {
+    if (c == '\n') sent += '\r';
+    sent += c;
+  }
+  return sent;
+}
+
 TEST(OptionListEndToEnd, WordsThatAreNoOptionGiveTheListOnStandardOutput) {
   const std::vector<std::vector<std::string>> kArgs = {
       {}, {"   "}, {"-L", " "}, {"-L "}, {"-C", "X"}, {"\t-C"}, {"/C"}, {"-CONFIG"}, {"--help"},
@@ -42,7 +52,9 @@ TEST(OptionListEndToEnd, RedirectedToAFileHoldsExactlyTheFourLines) {
   EXPECT_EQ(term.Output(), "");  // nothing on the screen, not even a cursor question
 }
 
-TEST(OptionListEndToEnd, DrawnWhereTheCursorStoodScrollingOnlyAboveTheLastRow) {
+// Printed where the cursor stood in the terminal's own terms: the bytes of redirected output,
+// the terminal's own scrolling from its last row, no question, no move, no mode change.
+TEST(OptionListEndToEnd, PrintedWhereTheCursorStoodScrollingWithTheTerminal) {
   TempDir dir;
   PtyTerminal term(10, 80);
   term.Show("\x1b[10;1Hmarker\x1b[1;1Hfirst\x1b[8;1H$ ");
@@ -52,14 +64,16 @@ TEST(OptionListEndToEnd, DrawnWhereTheCursorStoodScrollingOnlyAboveTheLastRow) {
   const std::optional<int> status = term.WaitExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(ExitedWithZero(*status));
-  // The first line is a 23-character item that fits after the prompt "$ ".
-  EXPECT_EQ(term.Row(5), "$ COMMAND LINE OPTIONS -");
-  EXPECT_EQ(term.Row(6), " -C  CONFIGURE PROGRAM");
-  EXPECT_EQ(term.Row(7), " -R  RANDOM PLAY (USED IN BOOTING)");
-  EXPECT_EQ(term.Row(8), " -L  PLAY ALL FILES IN LIST");
-  EXPECT_EQ(term.Row(9), "");
-  EXPECT_EQ(term.Row(10), "marker");  // row H is never scrolled or written
-  EXPECT_EQ(term.CursorRow(), 9);
+  EXPECT_EQ(term.Output(), AsSent(kOptionList));
+  // The first line is a 23-character item that fits after the prompt "$ "; the last two
+  // line ends scrolled the whole screen, the shell's last line with it.
+  EXPECT_EQ(term.Row(6), "$ COMMAND LINE OPTIONS -");
+  EXPECT_EQ(term.Row(7), " -C  CONFIGURE PROGRAM");
+  EXPECT_EQ(term.Row(8), " -R  RANDOM PLAY (USED IN BOOTING)");
+  EXPECT_EQ(term.Row(9), " -L  PLAY ALL FILES IN LIST");
+  EXPECT_EQ(term.Row(10), "");
+  EXPECT_EQ(term.Row(1), "");  // "first" scrolled away
+  EXPECT_EQ(term.CursorRow(), 10);
   EXPECT_EQ(term.CursorColumn(), 1);
   EXPECT_TRUE(SameModes(before, term.Modes()));
   EXPECT_TRUE(term.InNormalState());
@@ -77,7 +91,8 @@ TEST(OptionListEndToEnd, ATerminalThatNeverAnswersTheCursorQuestionStillGetsTheL
   const std::optional<int> status = term.WaitExit(std::chrono::seconds(5));
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(term.WaitForText(" -L  PLAY ALL FILES IN LIST"));
-  // Drawn where the cursor stood, never at a guessed row 1.
+  // Printed where the cursor stood, never at a guessed row 1, and nothing asked.
+  EXPECT_EQ(term.Output(), AsSent(kOptionList));
   EXPECT_EQ(term.Row(5), "COMMAND LINE OPTIONS -");
   EXPECT_EQ(term.Row(8), " -L  PLAY ALL FILES IN LIST");
   EXPECT_EQ(term.Row(1), "");

@@ -121,7 +121,7 @@ int ReadsBeforeTheFirstRecord() {
   return before;
 }
 
-TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEndBeforeAReport) {
+TEST(PlaybackEndToEnd, AReportAfterAPlayerOnTheLastRowScrollsWithTheTerminalAskingNothing) {
   TempDir dir;
   dir.WriteScript("player", "printf 'one\\ntwo\\nthree'\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"A", "B"}));
@@ -135,15 +135,23 @@ TEST(PlaybackEndToEnd, APlayerLeavingTheCursorOnTheLastRowIsFollowedByALineEndBe
       "-e",     "trace=pread64", "-e", "inject=pread64:error=EIO:when=" + third_record};
   term.Start(options);
   ASSERT_TRUE(term.WaitForText("Hit any key"));
-  ASSERT_TRUE(term.PressUntilExit("x").has_value());
-  // The player ended on row 10; before the report the window (rows 1 to 9) scrolled once.
-  // Then the report: its own line end, an empty row, its text, the key prompt.
-  EXPECT_EQ(term.Row(10), "three");
-  EXPECT_EQ(term.Row(2), "one");
-  EXPECT_EQ(term.Row(3), "two");
-  EXPECT_EQ(term.Row(4), "");
-  EXPECT_EQ(term.Row(5), "Device I/O error in module SOLFARA  at a");
-  EXPECT_EQ(Questions(term), 1U);
+  ASSERT_TRUE(term.WaitForKeyRead());
+  term.Type("x");
+  ASSERT_TRUE(term.WaitExit().has_value());
+  // The player ended on row 10. The report follows where it left the cursor: its own line
+  // end, its text wrapped by the terminal, the key prompt's line, each line end on the last
+  // row scrolling the whole screen; and the key's line end last.
+  EXPECT_EQ(term.Row(3), "one");
+  EXPECT_EQ(term.Row(4), "two");
+  EXPECT_EQ(term.Row(5), "three");
+  EXPECT_EQ(term.Row(6), "Device I/O error in module SOLFARA  at a");
+  EXPECT_EQ(term.Row(7), "ddress 1000:0290");
+  EXPECT_EQ(term.Row(8), "");
+  EXPECT_EQ(term.Row(9), "Hit any key to return to system");
+  EXPECT_EQ(term.CursorRow(), 10);
+  EXPECT_EQ(term.CursorColumn(), 1);
+  EXPECT_EQ(Questions(term), 0U);
+  EXPECT_EQ(term.Output().find('\x1b'), std::string::npos);  // no sequence at all
   EXPECT_TRUE(term.InNormalState());
 }
 

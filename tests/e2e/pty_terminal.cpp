@@ -591,6 +591,35 @@ std::vector<std::string> Strace(const std::string& trace_file, const std::string
   return options;
 }
 
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+// strace -xx gives each byte as \xHH; a short write counts only what it wrote.
+std::string WrittenBy(const std::string& line) {
+  const std::size_t call = line.find("write(");
+  if (call == std::string::npos) return "";
+  std::size_t at = line.find('"', call);
+  if (at == std::string::npos) return "";
+  std::string bytes;
+  for (++at; at + 3 < line.size() && line.compare(at, 2, "\\x") == 0; at += 4) {
+    bytes += static_cast<char>(HexDigit(line[at + 2]) * 16 + HexDigit(line[at + 3]));
+  }
+  const std::size_t result = line.rfind(" = ");
+  if (result != std::string::npos && line.find("<unfinished", at) == std::string::npos) {
+    const long written = std::strtol(line.c_str() + result + 3, nullptr, 10);
+    bytes.resize(written < 0 ? 0 : std::min(bytes.size(), static_cast<std::size_t>(written)));
+  }
+  return bytes;
+}
+
 std::vector<int> OwnCalls(const std::string& trace, const std::string& call,
                           const std::vector<std::string>& on) {
   std::vector<int> own;

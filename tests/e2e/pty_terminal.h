@@ -174,6 +174,8 @@ Captured RunWithoutTerminal(const RunOptions& options, const std::string& input 
 /// file, with the faults injected.
 std::vector<std::string> Strace(const std::string& trace_file, const std::string& calls,
                                 const std::string& inject = "");
+/// The bytes of one write logged by strace -xx, or "" for a line that is no write.
+std::string WrittenBy(const std::string& line);
 /// Where in an strace log the program made the call itself on one of the things named (a path,
 /// a part of one), counted from 1 over every call of that name as strace's when= counts them,
 /// from its first own call (fcntl(0, F_GETFD)) on: what a sanitizer runtime does (before main,

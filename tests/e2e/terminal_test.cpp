@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <thread>
 
 #include "pty_terminal.h"
 
@@ -32,20 +33,20 @@ TEST(CursorQuestion, ALineTypedAheadReachesTheShellAndNothingIsAsked) {
   EXPECT_TRUE(term.InNormalState());
 }
 
-// A terminal that answers only after 700 ms: the option list does not wait for it, and the
-// answer that comes meanwhile never reaches the shell.
-TEST(CursorQuestion, AnAnswerAfterTheTimeLimitNeverReachesTheShell) {
+// A terminal that answers only after 700 ms, as over a slow link: the option list asks it
+// nothing, so a line typed while it runs reaches the shell whole.
+TEST(CursorQuestion, OnASlowLinkALineTypedDuringTheOptionListReachesTheShell) {
   TempDir dir;
   PtyTerminal term(24, 80);
   RunOptions terminal;
   terminal.answer_delay = std::chrono::milliseconds(700);
   ASSERT_TRUE(StartShell(term, dir, terminal));
-  // Whatever is left on the terminal's input after the program is shown by cat -v.
-  term.Type(ProgramPath() + " x; sleep 0.5; stty -icanon min 0 time 5; cat -v; stty icanon; " +
-            "echo done\r");
-  ASSERT_TRUE(term.WaitForText("\ndone\n", std::chrono::seconds(20))) << term.Screen();
+  term.Type(ProgramPath() + " x\r");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  term.Type("echo re''ached\r");
+  ASSERT_TRUE(term.WaitForText("\nreached\n", std::chrono::seconds(20))) << term.Screen();
   EXPECT_NE(term.Screen().find("PLAY ALL FILES IN LIST"), std::string::npos);
-  EXPECT_EQ(Count(term.Output(), kQuestion), 1);
+  EXPECT_EQ(Count(term.Output(), kQuestion), 0);
   EXPECT_EQ(term.Screen().find("^["), std::string::npos) << term.Screen();
 }
 

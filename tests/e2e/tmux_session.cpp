@@ -32,36 +32,12 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return p;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The bytes of one logged write: strace -xx gives each byte as \xHH; a short write counts
-// only what it wrote.
-std::string WrittenBy(const std::string& line) {
-  const std::size_t call = line.find("write(");
-  if (call == std::string::npos) return "";
-  std::size_t at = line.find('"', call);
-  if (at == std::string::npos) return "";
-  std::string bytes;
-  for (++at; at + 3 < line.size() && line.compare(at, 2, "\\x") == 0; at += 4) {
-    bytes += static_cast<char>(HexDigit(line[at + 2]) * 16 + HexDigit(line[at + 3]));
-  }
-  const std::size_t result = line.rfind(" = ");
-  if (result != std::string::npos && line.find("<unfinished", at) == std::string::npos) {
-    const long written = std::strtol(line.c_str() + result + 3, nullptr, 10);
-    bytes.resize(written < 0 ? 0 : std::min(bytes.size(), static_cast<std::size_t>(written)));
-  }
-  return bytes;
-}
-
 }  // namespace
 
-TmuxSession::TmuxSession(const std::string& directory, int rows, int columns, Trace trace)
+TmuxSession::TmuxSession(const std::string& directory, int rows, int columns, Trace trace,
+                         std::vector<std::string> shell)
     : socket_(scratch_.File("socket")) {
+  if (shell.empty()) shell = {"bash", "--norc", "--noprofile", "-i"};
   std::filesystem::create_directory(scratch_.File("bin"));
   environment_ = {"PATH=" + scratch_.File("bin") + ":/usr/local/bin:/usr/bin:/bin",
                   "HOME=" + scratch_.path(), "LANG=C.UTF-8", "TERM=xterm", "SHELL=/bin/bash"};
@@ -75,16 +51,17 @@ TmuxSession::TmuxSession(const std::string& directory, int rows, int columns, Tr
   } else {
     scratch_.WriteScript("bin/solfara", "exec '" + ProgramPath() + "' \"$@\"\n");
   }
-  Tmux({"-f",          scratch_.File("tmux.conf"),
-        "new-session", "-d",
-        "-x",          std::to_string(columns),
-        "-y",          std::to_string(rows),
-        "-c",          directory,
-        "-e",          "PS1=sh> ",
-        "-e",          "HISTFILE=/dev/null",
-        "-e",          "PROMPT_COMMAND=",
-        "bash",        "--norc",
-        "--noprofile", "-i"});
+  // The shell last, as the window's command.
+  std::vector<std::string> start = {"-f",          scratch_.File("tmux.conf"),
+                                    "new-session", "-d",
+                                    "-x",          std::to_string(columns),
+                                    "-y",          std::to_string(rows),
+                                    "-c",          directory,
+                                    "-e",          "PS1=sh> ",
+                                    "-e",          "HISTFILE=/dev/null",
+                                    "-e",          "PROMPT_COMMAND="};
+  start.insert(start.end(), shell.begin(), shell.end());
+  Tmux(start);
   shell_ = static_cast<pid_t>(std::stol(Display("#{pane_pid}")));
   tty_ = ::open(Display("#{pane_tty}").c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (!WaitForShell()) throw std::runtime_error("no shell prompt in tmux:\n" + Screen());
@@ -274,6 +251,11 @@ std::string TmuxSession::Written() const {
 
 int TmuxSession::SignalsReceived(const std::string& name) const {
   return Count(scratch_.Read("trace"), "--- " + name + " ");
+}
+
+int RowOf(const std::vector<std::string>& rows, const std::string& text) {
+  const auto at = std::find(rows.begin(), rows.end(), text);
+  return at == rows.end() ? 0 : static_cast<int>(at - rows.begin()) + 1;
 }
 
 }  // namespace solfara::e2e

@@ -23,9 +23,10 @@ enum class Trace {
 
 class TmuxSession {
  public:
-  /// Starts a server of its own and, in a window of the size, bash in the folder with the
-  /// prompt "sh> " and no start-up files; waits for the prompt.
-  TmuxSession(const std::string& directory, int rows, int columns, Trace trace = Trace::kNone);
+  /// Starts a server of its own and, in a window of the size, the shell in the folder with the
+  /// prompt "sh> " and no start-up files (bash when none is named); waits for the prompt.
+  TmuxSession(const std::string& directory, int rows, int columns, Trace trace = Trace::kNone,
+              std::vector<std::string> shell = {});
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -85,5 +86,8 @@ class TmuxSession {
   pid_t shell_ = -1;
   int tty_ = -1;
 };
+
+/// The first row, counted from 1, that reads the text; 0 when none does.
+int RowOf(const std::vector<std::string>& rows, const std::string& text);
 
 }  // namespace solfara::e2e

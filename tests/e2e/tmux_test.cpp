@@ -37,12 +37,6 @@ bool StartsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
 
-// The first row, counted from 1, that reads the text; 0 when none does.
-int RowOf(const std::vector<std::string>& rows, const std::string& text) {
-  const auto at = std::find(rows.begin(), rows.end(), text);
-  return at == rows.end() ? 0 : static_cast<int>(at - rows.begin()) + 1;
-}
-
 // Every row is a text of the window's width; the screen's rows hold the question's start.
 int CopiesOf(const std::vector<std::string>& rows, const std::string& question, int width) {
   const std::string start = question.substr(0, std::min<std::size_t>(width, 20));
@@ -134,46 +128,44 @@ TEST(TmuxTypeAhead, ALineTypedDuringASleepReachesTheShellAndNothingIsAsked) {
       << tmux.Screen();
 }
 
-// As the libvterm test of the same shape: the lines scroll the rows above the last, which
-// keeps what it showed.
-TEST(TmuxOptionList, PrintedFromTheLastRowKeepsThatRow) {
+// As the libvterm test of the same shape: printed from the last row, the list scrolls the
+// whole screen with the terminal, the shell's last lines above it.
+TEST(TmuxOptionList, PrintedFromTheLastRowScrollsWithTheTerminal) {
   TempDir dir;
   TmuxSession tmux(dir.path(), 12, 80);
   tmux.RunLine("seq 30; printf 'marker\\r'; solfara x");
-  // The last row shows the marker before the program starts and the prompt only after it.
-  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Rows().back() == "marker"; })) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForText(" -L  PLAY ALL FILES IN LIST")) << tmux.Screen();
   ASSERT_TRUE(tmux.WaitForShell()) << tmux.Screen();
   const std::vector<std::string> expected = {
+      "24",
       "25",
       "26",
       "27",
       "28",
       "29",
-      "30",  // seq's last lines, scrolled up
-      "COMMAND LINE OPTIONS -",
+      "30",                      // seq's last lines, scrolled up
+      "COMMAND LINE OPTIONS -",  // over the marker, where the cursor stood
       " -C  CONFIGURE PROGRAM",
       " -R  RANDOM PLAY (USED IN BOOTING)",
       " -L  PLAY ALL FILES IN LIST",
       "sh>",  // where the program left the cursor
-      "marker",
   };
   EXPECT_EQ(tmux.Rows(), expected) << tmux.Screen();
-  EXPECT_EQ(tmux.Cursor(), std::make_pair(11, 5));
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(12, 5));
 }
 
-// After seq 30 the cursor stands on the last row of a 12-row window. With a line typed ahead
-// nothing may be asked, and the report is drawn in the terminal's own terms.
+// After seq 30 the cursor stands on the last row of a 12-row window. Nothing is asked, with
+// or without a line typed ahead, and the report is printed in the terminal's own terms.
 TEST(TmuxReportAtTheBottom, TheReportAndTheKeyPromptEachHaveTheirOwnRow) {
   struct Case {
     const char* what;
     const char* line;
     const char* typed_ahead;  // typed during a sleep before the program, if not empty
     const char* above;        // the row above the report's own line end
-    int questions;            // cursor questions sent
   };
   const Case kCases[] = {
-      {"the position asked", "seq 30; solfara -R", "", "30", 1},
-      {"a line waiting", "seq 30; sleep 1; solfara -R", "echo ahe''ad", "echo ahe''ad", 0},
+      {"nothing typed", "seq 30; solfara -R", "", "30"},
+      {"a line waiting", "seq 30; sleep 1; solfara -R", "echo ahe''ad", "echo ahe''ad"},
   };
   for (const Case& c : kCases) {
     TempDir dir;
@@ -195,7 +187,7 @@ TEST(TmuxReportAtTheBottom, TheReportAndTheKeyPromptEachHaveTheirOwnRow) {
     EXPECT_EQ(rows[report - 2], "") << c.what;  // the report's own line end first
     EXPECT_EQ(rows[report], "") << c.what;
     EXPECT_EQ(rows[report + 1], kKeyPrompt) << c.what << "\n" << tmux.Screen();
-    EXPECT_EQ(Count(tmux.Written(), kQuestion), c.questions) << c.what;
+    EXPECT_EQ(Count(tmux.Written(), kQuestion), 0) << c.what;
     tmux.Type("x");
     ASSERT_TRUE(tmux.WaitFor([&] { return !tmux.FindProgram(); })) << c.what;
   }

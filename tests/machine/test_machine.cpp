@@ -28,6 +28,36 @@ CellPosition FakeScreen::ReadCursor() {
   return CellPosition{std::clamp(cursor.row, 1, height_), std::clamp(cursor.column, 1, width_)};
 }
 
+// As a terminal prints a stream: auto-wrap with the pending wrap of the last column, and a
+// line feed on the last row scrolls the whole screen.
+void FakeScreen::Print(std::string_view bytes) {
+  ++prints;
+  if (!Foreground()) return;
+  const auto line_feed = [&] {
+    if (cursor.row < height_) {
+      ++cursor.row;
+    } else {
+      ScrollScreen();
+    }
+  };
+  for (const char c : bytes) {
+    if (c == '\r') {
+      cursor.column = 1;
+    } else if (c == '\n') {
+      line_feed();
+    } else if (c == '\a') {
+      ++bells;
+    } else {
+      if (cursor.column > width_) {
+        cursor.column = 1;
+        line_feed();
+      }
+      cells_[cursor.row - 1][cursor.column - 1] = c;
+      ++cursor.column;  // past the last column: the pending wrap
+    }
+  }
+}
+
 void FakeScreen::PutText(CellPosition at, std::string_view text) {
   if (!Foreground()) return;
   if (at.row < 1 || at.row > height_ || at.column < 1 || at.column > width_) {

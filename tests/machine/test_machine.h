@@ -44,6 +44,7 @@ class FakeScreen final : public platform::Screen {
   int Height() const override { return height_; }
   int Continues() const override { return continues; }
   CellPosition ReadCursor() override;
+  void Print(std::string_view bytes) override;
   void PutText(CellPosition at, std::string_view text) override;
   void BlankRow(int row) override;
   void ScrollWindow() override;
@@ -73,6 +74,7 @@ class FakeScreen final : public platform::Screen {
   int flushes = 0;    // changes sent to the terminal, each one write there
   int bells = 0;
   int cursor_reads = 0;
+  int prints = 0;  // texts printed in the stream form
   int scrolls = 0;
   bool last_row_written = false;  // row H changed other than by ClearScreen or the key line
 

@@ -13,6 +13,19 @@ using console::Console;
 
 constexpr console::Site kSite{0x1000, 0x0100};
 
+// The dialogue's form: the screen cleared, then the console position brought to the cell by
+// its own line ends and blanks, and the screen filled, so that what is drawn next shows.
+Console& DrawingFrom(TestMachine& m, CellPosition at, char fill = '#') {
+  Console& console = m.Session().console;
+  console.ClearScreen();
+  for (int row = 1; row < at.row; ++row) console.NewLine(kSite);
+  console.PrintText(std::string(at.column - 1, ' '), kSite);
+  console.Flush();
+  m.screen.Fill(fill);
+  m.screen.scrolls = 0;
+  return console;
+}
+
 class ConsoleOutputTest : public ::testing::Test {
  protected:
   // The session is made when first used, once the machine is set up.
@@ -35,20 +48,27 @@ TEST_F(ConsoleOutputTest, FitRuleOnTheScreen) {
       {80, 1, false},  {81, 1, true},    // pending wrap: any non-empty item starts on the next row
       {81, 0, false},                    // an empty item writes nothing
   };
-  for (const Case& c : kCases) {
-    TestMachine m;
-    Console& console = m.Session().console;
-    m.screen.cursor = {5, 1};
-    console.PrintText(std::string(c.start_column - 1, '.'), kSite);
-    console.PrintText(std::string(c.length, 'X'), kSite);
-    const int expected_row = c.new_line ? 6 : 5;
-    if (c.length > 0) {
-      const int column = c.new_line ? 1 : c.start_column;
-      EXPECT_EQ(m.screen.Row(expected_row)[column - 1], 'X')
-          << "start " << c.start_column << " length " << c.length;
-    }
-    if (c.new_line) {
-      EXPECT_EQ(m.screen.Row(5).find('X'), std::string::npos) << "start " << c.start_column;
+  // Drawn by the dialogue from its own position, and printed where the terminal's cursor
+  // stands: the same rows either way.
+  for (const bool drawn : {true, false}) {
+    for (const Case& c : kCases) {
+      TestMachine m;
+      Console& console = drawn ? DrawingFrom(m, {5, 1}, ' ') : m.Session().console;
+      if (!drawn) m.screen.cursor = {5, 1};
+      console.PrintText(std::string(c.start_column - 1, '.'), kSite);
+      console.PrintText(std::string(c.length, 'X'), kSite);
+      console.Flush();
+      const int expected_row = c.new_line ? 6 : 5;
+      if (c.length > 0) {
+        const int column = c.new_line ? 1 : c.start_column;
+        EXPECT_EQ(m.screen.Row(expected_row)[column - 1], 'X')
+            << "drawn " << drawn << " start " << c.start_column << " length " << c.length;
+      }
+      if (c.new_line) {
+        EXPECT_EQ(m.screen.Row(5).find('X'), std::string::npos)
+            << "drawn " << drawn << " start " << c.start_column;
+      }
+      EXPECT_EQ(m.screen.cursor_reads, 0);
     }
   }
 }
@@ -70,6 +90,7 @@ TEST_F(ConsoleOutputTest, FitRuleOnRedirectedOutputCountsTheOutputColumn) {
     Console& console = m.Session().console;
     console.PrintText(std::string(c.before, '.'), kSite);
     console.PrintText(std::string(c.length, 'X'), kSite);
+    console.Flush();
     const std::string expected =
         std::string(c.before, '.') + (c.line_end ? "\r\n" : "") + std::string(c.length, 'X');
     EXPECT_EQ(m.handles.output, expected) << "before " << c.before << " length " << c.length;
@@ -78,10 +99,9 @@ TEST_F(ConsoleOutputTest, FitRuleOnRedirectedOutputCountsTheOutputColumn) {
 }
 
 TEST_F(ConsoleOutputTest, LongTextWrapsAtColumnWAndScrollsOnlyTheWindow) {
-  Console& console = Start();
-  m_.screen.Fill('#');
-  m_.screen.cursor = {24, 1};
+  Console& console = DrawingFrom(m_, {24, 1});
   console.PrintText(std::string(80, 'a') + std::string(5, 'b'), kSite);
+  console.Flush();
   // Rows 1 to 24 scrolled once: 'a' moved up to row 23, 'b' on the fresh row 24.
   EXPECT_EQ(m_.screen.Row(23), std::string(80, 'a'));
   EXPECT_EQ(m_.screen.Text(24), "bbbbb");
@@ -89,28 +109,35 @@ TEST_F(ConsoleOutputTest, LongTextWrapsAtColumnWAndScrollsOnlyTheWindow) {
   EXPECT_FALSE(m_.screen.last_row_written);
   EXPECT_EQ(m_.screen.cursor, (CellPosition{24, 6}));
   console.PrintLine("", kSite);
+  console.Flush();
   EXPECT_EQ(m_.screen.cursor, (CellPosition{24, 1}));
   EXPECT_EQ(m_.screen.scrolls, 2);
 }
 
 TEST_F(ConsoleOutputTest, PendingWrapKeepsTheCursorInColumnW) {
-  Console& console = Start();
-  m_.screen.cursor = {2, 1};
+  Console& console = DrawingFrom(m_, {2, 1}, ' ');
   console.PrintText(std::string(80, 'x'), kSite);
+  console.Flush();
   EXPECT_EQ(m_.screen.cursor, (CellPosition{2, 80}));
   EXPECT_EQ(m_.screen.Text(3), "");
   console.PrintText("y", kSite);
   EXPECT_EQ(m_.screen.Text(3), "y");
 }
 
-TEST_F(ConsoleOutputTest, StartingOnRowHMovesToRowHMinusOneAndScrolls) {
+// Printed output goes where the cursor stands, row H too, and scrolls with the terminal:
+// nothing is asked, moved or kept.
+TEST_F(ConsoleOutputTest, PrintedOnRowHItScrollsTheWholeScreenWithTheTerminal) {
   Console& console = Start();
   m_.screen.Fill('#');
   m_.screen.cursor = {25, 7};
   console.PrintText("hi", kSite);
+  console.PrintLine("", kSite);
+  console.Flush();
   EXPECT_EQ(m_.screen.scrolls, 1);
-  EXPECT_EQ(m_.screen.Row(24).substr(0, 10), "      hi  ");
-  EXPECT_EQ(m_.screen.Row(25), std::string(80, '#'));
+  EXPECT_EQ(m_.screen.Row(24).substr(0, 10), "######hi##");
+  EXPECT_EQ(m_.screen.Text(25), "");
+  EXPECT_EQ(m_.screen.cursor, (CellPosition{25, 1}));
+  EXPECT_EQ(m_.screen.cursor_reads, 0);
 }
 
 TEST_F(ConsoleOutputTest, RedirectedLinesEndInCrLfAndTheBellIsByte7) {
@@ -121,6 +148,7 @@ TEST_F(ConsoleOutputTest, RedirectedLinesEndInCrLfAndTheBellIsByte7) {
   console.PrintNumber(-3.0F, kSite);
   console.NewLine(kSite);
   console.ClearScreen();
+  console.Flush();
   EXPECT_EQ(m_.handles.output, "ONE\r\n\a-3 \r\n");
   EXPECT_EQ(m_.screen.bells, 0);
 }
@@ -139,9 +167,11 @@ TEST_F(ConsoleOutputTest, BeepOnTheScreenMovesNothing) {
   Console& console = Start();
   m_.screen.cursor = {4, 9};
   console.Beep(kSite);
+  console.Flush();
   EXPECT_EQ(m_.screen.bells, 1);
   EXPECT_EQ(m_.handles.output, "");
   console.PrintText("x", kSite);
+  console.Flush();
   EXPECT_EQ(m_.screen.Row(4)[8], 'x');
 }
 
@@ -220,7 +250,7 @@ TEST(BackgroundTest, TheDialogueWaitsForTheForegroundBeforeItTouchesTheTerminal)
 TEST(TinyWindowTest, ALineLongerThanTheWindowShowsItsLastRowsAndNothingOutside) {
   TestMachine m(40, 4);
   Console& console = m.Session().console;
-  m.screen.cursor = {1, 1};
+  console.ClearScreen();
   std::vector<Key> keys;
   for (int i = 0; i < 150; ++i) keys.push_back(Ch(static_cast<char>('a' + i % 26)));
   keys.push_back(K(KeyCode::kHome));

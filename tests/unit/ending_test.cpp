@@ -138,6 +138,8 @@ TEST_F(EndingTest, EveryEndClosesTheFileAndGivesBackBreakChecking) {
   EXPECT_EQ(m_.handles.output, "");
 }
 
+// Output is collected and sent as one write for each change: the option list, each question
+// with what came before it, and the end. A device error names the print whose bytes come first.
 TEST(FailureSitesTest, ADeviceErrorOnTheOutputNamesThePrintThatMetIt) {
   struct Case {
     const char* run;
@@ -145,20 +147,12 @@ TEST(FailureSitesTest, ADeviceErrorOnTheOutputNamesThePrintThatMetIt) {
     int failing_write;  // counted from 1
     const char* location;
   } const kCases[] = {
-      {"", "", 1, "1000:0052"},  // the option list, line by line (text, then line end)
-      {"", "", 3, "1000:0060"},
-      {"", "", 6, "1000:006E"},
-      {"", "", 7, "1000:007C"},
-      {"-C", "p\rA\r\r", 1, "1000:0106"},   // the player question's prompt
-      {"-C", "p\rA\r\r", 3, "1000:0106"},   // its answer, written when it ends
-      {"-C", "p\rA\r\r", 5, "1000:0122"},   // ".VOC FILE NUMBER "
-      {"-C", "p\rA\r\r", 6, "1000:0130"},   // the number
-      {"-C", "p\rA\r\r", 7, "1000:013E"},   // " ([ENTER] ALONE TO END) "
-      {"-C", "p\rA\r\r", 8, "1000:0152"},   // the entry's answer
-      {"-C", "p\rA\r\r", 10, "1000:0122"},  // the next entry question: the same places
-      {"-C", "p\rA\r\r", 13, "1000:0152"},
-      {"-R", "", 1, "1000:0372"},  // nothing configured: the bell
-      {"-R", "", 2, "1000:037C"},  // and the message
+      {"", "", 1, "1000:0052"},            // the whole option list: its first line
+      {"-C", "p\rA\r\r", 1, "1000:0106"},  // the player question's prompt
+      {"-C", "p\rA\r\r", 2, "1000:0106"},  // its answer, with the first entry question
+      {"-C", "p\rA\r\r", 3, "1000:0152"},  // the entry's answer, with the next question
+      {"-C", "p\rA\r\r", 4, "1000:0152"},  // the empty answer's line end, at the end
+      {"-R", "", 1, "1000:0372"},          // nothing configured: the bell, then the message
   };
   for (const Case& c : kCases) {
     TestMachine m;

@@ -326,7 +326,9 @@ class RedirectedInputTest : public ::testing::Test {
   std::string Read(const std::string& input, bool item = false) {
     m_.RedirectInput(input);
     m_.screen.cursor = {1, 1};
-    return item ? console().ReadItem("Q", kSite) : console().ReadLine("", kSite);
+    std::string line = item ? console().ReadItem("Q", kSite) : console().ReadLine("", kSite);
+    console().Flush();  // what is collected for standard output goes out
+    return line;
   }
   TestMachine m_;
   // The session is made when first used, once the machine is set up.
@@ -403,6 +405,7 @@ TEST(KeyboardWithRedirectedOutputTest, TypingOnTheScreenOnlyAndTheLineToTheOutpu
   TypeKeys(m.keyboard, Text("abX") + KeyCode::kBackspace + Text("c"));
   m.keyboard.Type({K(KeyCode::kEnter)});
   EXPECT_EQ(console.ReadLine("> ", kSite), "abc");
+  console.Flush();
   EXPECT_EQ(m.handles.output, "> abc\r\n");
   EXPECT_EQ(m.screen.Text(3), "abc");
   EXPECT_EQ(m.screen.cursor, (CellPosition{4, 1}));  // a line end on the screen as well

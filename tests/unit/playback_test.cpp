@@ -104,28 +104,30 @@ TEST_F(RunCommandTest, TheScreenIsHandedOverAndTheCursorTakenBackFromTheCommand)
   EXPECT_EQ(m_.screen.Text(5), "      z");
 }
 
-TEST_F(RunCommandTest, ACommandLeavingTheCursorOnRowHIsFollowedByALineEndBeforeTheNextOutput) {
+// What follows a command is printed where it left the cursor, in the terminal's own terms:
+// on the last row the whole screen scrolls with the terminal, and nothing is asked.
+TEST_F(RunCommandTest, WhatFollowsACommandIsPrintedWhereItLeftTheCursorWithoutAsking) {
   m_.screen.Fill('#');
   m_.processes.on_run = [&](const FakeProcesses::Command&) { m_.screen.cursor = {25, 12}; };
   EXPECT_EQ(Run("x"), "");
-  // Nothing is asked or moved until something is drawn.
+  console().PrintLine("next", kSite);
+  console().Flush();
   EXPECT_EQ(m_.screen.cursor_reads, 0);
-  EXPECT_EQ(m_.screen.scrolls, 0);
-  EXPECT_EQ(m_.screen.cursor, (CellPosition{25, 12}));
-  console().PrintText("next", kSite);
-  EXPECT_EQ(m_.screen.cursor_reads, 1);
   EXPECT_EQ(m_.screen.scrolls, 1);
-  EXPECT_EQ(m_.screen.Row(25), std::string(80, '#'));
-  EXPECT_EQ(m_.screen.Text(24), "next");
+  EXPECT_EQ(m_.screen.Row(24).substr(8, 10), "###next###");
+  EXPECT_EQ(m_.screen.Text(25), "");
+  EXPECT_EQ(m_.screen.cursor, (CellPosition{25, 1}));
 }
 
-TEST_F(RunCommandTest, WithRedirectedOutputThatLineEndGoesToTheOutputBeforeTheNextOutput) {
+TEST_F(RunCommandTest, WithRedirectedOutputWhatFollowsACommandIsItsOwnBytesAlone) {
   m_.RedirectOutput();
   m_.processes.on_run = [&](const FakeProcesses::Command&) { m_.screen.cursor = {25, 1}; };
   EXPECT_EQ(Run("x"), "");
   EXPECT_EQ(m_.handles.output, "");
   console().PrintLine("next", kSite);
-  EXPECT_EQ(m_.handles.output, "\r\nnext\r\n");
+  console().Flush();
+  EXPECT_EQ(m_.handles.output, "next\r\n");
+  EXPECT_EQ(m_.screen.cursor_reads, 0);
   EXPECT_EQ(m_.screen.scrolls, 0);
 }
 
