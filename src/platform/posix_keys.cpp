@@ -12,11 +12,13 @@ constexpr Key Char(std::uint8_t c) {
   return Key{KeyCode::kCharacter, c};
 }
 
-// xterm's modifier parameter is 1 + a bit mask: 1 Shift, 2 Alt, 4 Ctrl.
+// xterm's modifier parameter is 1 + a bit mask: 1 Shift, 2 Alt, 4 Ctrl. kitty adds 8 Super,
+// 16 Hyper and 32 Meta, keys the PC keyboard has not, and the locks, which are no modifiers.
 struct Modifiers {
   bool shift = false;
   bool alt = false;
   bool ctrl = false;
+  bool other = false;  // Super, Hyper or Meta
   bool any() const { return shift || alt || ctrl; }
 };
 
@@ -27,6 +29,7 @@ Modifiers FromParameter(int parameter) {
   m.shift = (mask & 1) != 0;
   m.alt = (mask & 2) != 0;
   m.ctrl = (mask & 4) != 0;
+  m.other = (mask & 56) != 0;
   return m;
 }
 
@@ -35,6 +38,17 @@ bool IsLetter(std::uint8_t c) {
 }
 bool IsDigit(std::uint8_t c) {
   return c >= '0' && c <= '9';
+}
+
+// A byte as a key of its own (Esc when nothing follows). Terminals send one or the other for
+// Backspace, whatever the erase setting says; LF is the keypad's Enter under tmux, and Ctrl+J
+// in every shell. Other control codes are the console's to map to their Ctrl keys.
+Key ByteKey(std::uint8_t byte) {
+  if (byte == 127 || byte == 8) return Code(KeyCode::kBackspace);
+  if (byte == '\n') return Code(KeyCode::kEnter);
+  if (byte == 27) return Code(KeyCode::kEraseLine);
+  if (byte < 32) return Key{KeyCode::kControl, byte};
+  return Char(byte);
 }
 
 Key FunctionKey(Modifiers m) {
@@ -113,17 +127,54 @@ Key TildeKey(int number, Modifiers m) {
   }
 }
 
+// The control code that Ctrl with the character types: @ to _ and the small letters lose
+// all but their low five bits, and Ctrl+Space is NUL.
+Key ControlKey(std::uint8_t c) {
+  if (c == ' ') return Key{KeyCode::kControl, 0};
+  if ((c >= '@' && c <= '_') || (c >= 'a' && c <= 'z')) {
+    return Key{KeyCode::kControl, static_cast<std::uint8_t>(c & 0x1F)};
+  }
+  return Code(KeyCode::kIgnored);
+}
+
+// The "ESC [ code ; modifiers u" keys of kitty's protocol and of xterm's modifyOtherKeys: the
+// code is the key's character, with the modifiers as the other forms of the key give them.
+Key CodeKey(int code, Modifiers m) {
+  // Unicode beyond ASCII, and kitty's functional keys from 57344 on: no key of this program.
+  if (code <= 0 || code > 127 || m.other) return Code(KeyCode::kIgnored);
+  const auto c = static_cast<std::uint8_t>(code);
+  if (c < 32 || c == 127) {
+    // Enter, Esc and Backspace with Shift or Ctrl are themselves, as the bytes that other
+    // terminals send for them; with Alt they are Esc and the byte, which does nothing. Tab with
+    // any modifier does nothing, as Shift+Tab (CSI Z) does.
+    if (!m.any()) return ByteKey(c);
+    const bool unchanged = c == '\r' || c == 27 || c == 127 || c == 8;
+    return unchanged && !m.alt ? ByteKey(c) : Code(KeyCode::kIgnored);
+  }
+  // Ctrl with Alt is Esc and the control code, which does nothing.
+  if (m.ctrl) return m.alt ? Code(KeyCode::kIgnored) : ControlKey(c);
+  if (m.alt) return IsLetter(c) ? Code(KeyCode::kRefused) : Code(KeyCode::kIgnored);
+  // kitty names a letter by its small form, xterm by the character that Shift gave.
+  if (m.shift && c >= 'a' && c <= 'z') return Char(static_cast<std::uint8_t>(c - 'a' + 'A'));
+  return Char(c);
+}
+
 constexpr std::size_t kLongestSequence = 32;
 
 Modifiers With(Modifiers m, Modifiers extra) {
   m.shift = m.shift || extra.shift;
   m.alt = m.alt || extra.alt;
   m.ctrl = m.ctrl || extra.ctrl;
+  m.other = m.other || extra.other;
   return m;
 }
 
-// CSI: parameters (digits and ';'), then one final byte from 0x40 to 0x7E. Extra modifiers
-// come from an Esc in front of the whole sequence (Alt).
+// kitty's event type, after the modifiers and a ':'.
+constexpr int kRelease = 3;
+
+// CSI: parameters (digits and ';'), then one final byte from 0x40 to 0x7E. A parameter may
+// have sub-fields after ':' (kitty's alternate keys, its event type after the modifiers): its
+// value is the first. Extra modifiers come from an Esc in front of the whole sequence (Alt).
 Decoded DecodeCsi(std::string_view bytes, bool no_more, bool report_awaited, Modifiers extra) {
   // bytes[0] is ESC, bytes[1] is '['.
   if (bytes.size() >= 3 && bytes[2] == '[') {  // Linux console F1 to F5: ESC [ [ A..E
@@ -134,14 +185,20 @@ Decoded DecodeCsi(std::string_view bytes, bool no_more, bool report_awaited, Mod
   }
   std::array<int, 4> params{};
   std::size_t count = 0;
+  std::size_t field = 0;  // the sub-field of params[count]
+  int event = 0;
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     const auto c = static_cast<std::uint8_t>(bytes[i]);
     if (IsDigit(c)) {
-      if (count < params.size() && params[count] < 10000) {
-        params[count] = params[count] * 10 + (c - '0');
-      }
+      int* value = nullptr;
+      if (field == 0 && count < params.size()) value = &params[count];
+      if (field == 1 && count == 1) value = &event;
+      if (value != nullptr && *value < 10000) *value = *value * 10 + (c - '0');
     } else if (c == ';') {
       ++count;
+      field = 0;
+    } else if (c == ':') {
+      ++field;
     } else if (c == '$' && i > 2) {
       // rxvt's Shift forms end in '$', which is otherwise an intermediate byte.
       return Decoded{true, TildeKey(params[0], With({true, false, false}, extra)), i + 1};
@@ -155,8 +212,14 @@ Decoded DecodeCsi(std::string_view bytes, bool no_more, bool report_awaited, Mod
         if (report_awaited) return Decoded{true, Code(KeyCode::kCursorReport), used};
         if (params[0] != 1) return Decoded{true, Code(KeyCode::kIgnored), used};
       }
+      if (event == kRelease) return Decoded{true, Code(KeyCode::kIgnored), used};
       const Modifiers m = With(FromParameter(count >= 1 ? params[1] : 0), extra);
       if (c == '~') return Decoded{true, TildeKey(params[0], m), used};
+      if (c == 'u') {
+        // ESC [ ? flags u is kitty's answer about its flags, never a key.
+        if (bytes[2] == '?') return Decoded{true, Code(KeyCode::kIgnored), used};
+        return Decoded{true, CodeKey(params[0], m), used};
+      }
       // rxvt marks the modifiers of these keys with the final byte: ^ Ctrl, $ Shift, @ both.
       if (c == '^')
         return Decoded{true, TildeKey(params[0], With({false, false, true}, extra)), used};
@@ -208,13 +271,7 @@ Decoded DecodeSs3(std::string_view bytes, bool no_more, Modifiers extra) {
 Decoded DecodeKey(std::string_view bytes, bool no_more, bool report_awaited) {
   if (bytes.empty()) return Decoded{false, {}, 0};
   const auto first = static_cast<std::uint8_t>(bytes[0]);
-  // Terminals send one or the other for Backspace, whatever the erase setting says.
-  if (first == 127 || first == 8) return Decoded{true, Code(KeyCode::kBackspace), 1};
-  // The keypad's Enter under tmux, and Ctrl+J in every shell.
-  if (first == '\n') return Decoded{true, Code(KeyCode::kEnter), 1};
-  // Other control codes are the console's to map to their Ctrl keys.
-  if (first < 32 && first != 27) return Decoded{true, Key{KeyCode::kControl, first}, 1};
-  if (first != 27) return Decoded{true, Char(first), 1};
+  if (first != 27) return Decoded{true, ByteKey(first), 1};
   if (bytes.size() == 1) {
     if (no_more) return Decoded{true, Code(KeyCode::kEraseLine), 1};
     return Decoded{false, {}, 0};

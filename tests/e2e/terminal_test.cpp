@@ -172,6 +172,35 @@ TEST(TerminalKeys, LineFeedEndsTheAnswer) {
   EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {"abc"}));
 }
 
+// Keys as kitty's protocol and xterm's modifyOtherKeys send them, left on by another program:
+// ESC [ code ; modifiers u, typed after "abc" at the first question.
+TEST(TerminalKeys, CtrlCAndEscAsCodeAndModifiersBreakOffAndErase) {
+  struct Case {
+    const char* what;
+    std::string keys;  // Enter follows until the program ends
+    std::string row;   // the first row at the end
+    std::string file;
+  } const kCases[] = {
+      {"Ctrl+C breaks off", "\x1b[99;5u", "? abc*Break*", "untouched"},
+      {"Esc erases the answer", "\x1b[27uxyz\r", "? xyz", ConfigBytes("xyz", {})},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    dir.Write("SOLFARA.CFG", "untouched");
+    PtyTerminal term(24, 80);
+    ASSERT_TRUE(term.StartDialogue(dir)) << c.what;
+    term.Type("abc");
+    ASSERT_TRUE(term.WaitForText("? abc")) << c.what;
+    term.Type(c.keys);
+    const std::optional<int> status = term.PressUntilExit("\r");
+    ASSERT_TRUE(status.has_value()) << c.what << "\n" << term.Screen();
+    EXPECT_TRUE(ExitedWithZero(*status)) << c.what;
+    EXPECT_EQ(term.Row(1), ".VOC FILE PLAYER (AND PATH?) " + c.row) << c.what;
+    EXPECT_EQ(dir.Read("SOLFARA.CFG"), c.file) << c.what;
+    EXPECT_TRUE(term.InNormalState()) << c.what;
+  }
+}
+
 TEST(TerminalKeys, AUtf8CharacterAtTheKeyPromptIsOneKeyAndTheNextCommandRuns) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0);  // a failure report

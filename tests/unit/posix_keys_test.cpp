@@ -99,6 +99,53 @@ const Case kCases[] = {
     {"rxvt Shift+End is End", "\x1b[8$", C(KeyCode::kEnd), 4},
     {"rxvt Ctrl+F1 rings", "\x1b[11^", C(KeyCode::kRefused), 5},
     {"a sequence then more keys", "\x1b[Cab", C(KeyCode::kRight), 3},
+    // kitty's protocol and xterm's modifyOtherKeys: ESC [ code ; modifiers u.
+    {"u Esc", "\x1b[27u", C(KeyCode::kEraseLine), 5},
+    {"u Enter is passed on as CR", "\x1b[13u", Ctl(13), 5},
+    {"u Tab is passed on", "\x1b[9u", Ctl(9), 4},
+    {"u Backspace", "\x1b[127u", C(KeyCode::kBackspace), 6},
+    {"u Backspace as Ctrl+H", "\x1b[8u", C(KeyCode::kBackspace), 4},
+    {"u letter", "\x1b[97u", Char('a'), 5},
+    {"u blank", "\x1b[32u", Char(' '), 5},
+    {"u tilde", "\x1b[126u", Char('~'), 6},
+    {"u Ctrl+C is its control code", "\x1b[99;5u", Ctl(3), 7},
+    {"u Ctrl+Shift+C named by the capital", "\x1b[67;5u", Ctl(3), 7},
+    {"u Ctrl+Shift+C named by the small letter", "\x1b[99;6u", Ctl(3), 7},
+    {"u Ctrl+[ is the code of Esc", "\x1b[91;5u", Ctl(27), 7},
+    {"u Ctrl+Space is NUL", "\x1b[32;5u", Ctl(0), 7},
+    {"u Ctrl+digit is ignored", "\x1b[49;5u", C(KeyCode::kIgnored), 7},
+    {"u Ctrl+Alt+C is ignored, as Esc and code 3", "\x1b[99;7u", C(KeyCode::kIgnored), 7},
+    {"u Ctrl with Caps Lock on is Ctrl", "\x1b[99;69u", Ctl(3), 8},
+    {"u Super+C is ignored", "\x1b[99;9u", C(KeyCode::kIgnored), 7},
+    {"u Shift+a is the capital", "\x1b[97;2u", Char('A'), 7},
+    {"u Shift with xterm's shifted character", "\x1b[33;2u", Char('!'), 7},
+    {"u Alt+letter rings", "\x1b[97;3u", C(KeyCode::kRefused), 7},
+    {"u Alt+Shift+letter rings", "\x1b[65;4u", C(KeyCode::kRefused), 7},
+    {"u Alt+digit is ignored", "\x1b[53;3u", C(KeyCode::kIgnored), 7},
+    {"u Shift+Tab is ignored, as CSI Z", "\x1b[9;2u", C(KeyCode::kIgnored), 6},
+    {"u Ctrl+Tab is ignored", "\x1b[9;5u", C(KeyCode::kIgnored), 6},
+    {"u Alt+Enter is ignored", "\x1b[13;3u", C(KeyCode::kIgnored), 7},
+    {"u Alt+Backspace is ignored", "\x1b[127;3u", C(KeyCode::kIgnored), 8},
+    {"u Alt+Esc is ignored", "\x1b[27;3u", C(KeyCode::kIgnored), 7},
+    {"u Shift+Enter is Enter", "\x1b[13;2u", Ctl(13), 7},
+    {"u Ctrl+Backspace is Backspace", "\x1b[127;5u", C(KeyCode::kBackspace), 8},
+    {"u Shift+Esc is Esc", "\x1b[27;2u", C(KeyCode::kEraseLine), 7},
+    {"u with Esc before it is Alt with the letter", "\x1b\x1b[97u", C(KeyCode::kRefused), 6},
+    {"u Ctrl+C with Esc before it is ignored", "\x1b\x1b[99;5u", C(KeyCode::kIgnored), 8},
+    {"u code past ASCII is ignored", "\x1b[233u", C(KeyCode::kIgnored), 6},
+    {"u kitty's functional key (Caps Lock)", "\x1b[57358u", C(KeyCode::kIgnored), 8},
+    {"u code past any key's, however long", "\x1b[4294967393u", C(KeyCode::kIgnored), 13},
+    {"u without a code is ignored", "\x1b[u", C(KeyCode::kIgnored), 3},
+    {"u kitty's answer about its flags is no key", "\x1b[?1u", C(KeyCode::kIgnored), 5},
+    {"u kitty's alternate key: the first number", "\x1b[97:65;2u", Char('A'), 10},
+    {"u kitty's shifted and base keys", "\x1b[99:67:99;5u", Ctl(3), 13},
+    {"u kitty's press", "\x1b[99;5:1u", Ctl(3), 9},
+    {"u kitty's repeat", "\x1b[97;1:2u", Char('a'), 9},
+    {"u kitty's release is ignored", "\x1b[99;5:3u", C(KeyCode::kIgnored), 9},
+    {"u kitty's text after the modifiers", "\x1b[97;;97u", Char('a'), 9},
+    {"kitty's press of Ctrl+Right", "\x1b[1;5:1C", C(KeyCode::kWordRight), 8},
+    {"kitty's release of Right is ignored", "\x1b[1;1:3C", C(KeyCode::kIgnored), 8},
+    {"u then more keys", "\x1b[99;5uab", Ctl(3), 7},
 };
 
 TEST(KeyDecoderTest, SequencesOfTheTerminalsInUse) {
@@ -121,13 +168,24 @@ TEST(KeyDecoderTest, EveryPrefixOfASequenceNeedsMore) {
 }
 
 TEST(KeyDecoderTest, SplitAcrossReadsDecodesOnceComplete) {
-  std::string buffer;
-  const std::string sequence = "\x1b[1;5C";
-  for (const char byte : sequence) {
-    EXPECT_FALSE(DecodeKey(buffer, false, false).complete);
-    buffer += byte;
+  const struct {
+    std::string sequence;
+    Key key;
+  } kSplit[] = {
+      {"\x1b[1;5C", C(KeyCode::kWordRight)},
+      {"\x1b[99;5u", Ctl(3)},
+      {"\x1b[97:65;2:1u", Char('A')},
+  };
+  for (const auto& split : kSplit) {
+    std::string buffer;
+    for (const char byte : split.sequence) {
+      EXPECT_FALSE(DecodeKey(buffer, false, false).complete) << split.sequence.substr(1);
+      buffer += byte;
+    }
+    const Decoded d = DecodeKey(buffer, false, false);
+    EXPECT_EQ(d.key, split.key) << split.sequence.substr(1);
+    EXPECT_EQ(d.consumed, split.sequence.size()) << split.sequence.substr(1);
   }
-  EXPECT_EQ(DecodeKey(buffer, false, false).key, C(KeyCode::kWordRight));
 }
 
 TEST(KeyDecoderTest, ALoneEscIsEscWhenNothingFollows) {
@@ -136,9 +194,11 @@ TEST(KeyDecoderTest, ALoneEscIsEscWhenNothingFollows) {
   EXPECT_TRUE(d.complete);
   EXPECT_EQ(d.key, C(KeyCode::kEraseLine));
   // A sequence cut short for good: Esc, and the rest as it comes.
-  const Decoded cut = DecodeKey("\x1b[1;", true, false);
-  EXPECT_EQ(cut.key, C(KeyCode::kEraseLine));
-  EXPECT_EQ(cut.consumed, 1U);
+  for (const std::string_view part : {"\x1b[1;", "\x1b[99;5", "\x1b[97:"}) {
+    const Decoded cut = DecodeKey(part, true, false);
+    EXPECT_EQ(cut.key, C(KeyCode::kEraseLine)) << part.substr(1);
+    EXPECT_EQ(cut.consumed, 1U) << part.substr(1);
+  }
 }
 
 TEST(KeyDecoderTest, AReportIsTheAnswerOnlyWhileAQuestionWaits) {
@@ -153,10 +213,14 @@ TEST(KeyDecoderTest, AReportIsTheAnswerOnlyWhileAQuestionWaits) {
 }
 
 TEST(KeyDecoderTest, RunawaySequencesEnd) {
-  const std::string junk = "\x1b[" + std::string(100, '1');
-  const Decoded d = DecodeKey(junk, false, false);
-  EXPECT_TRUE(d.complete);
-  EXPECT_GT(d.consumed, 2U);
+  std::string fields;
+  for (int k = 0; k < 50; ++k) fields += k % 2 == 0 ? "1:" : "2;";
+  for (const std::string& junk : {"\x1b[" + std::string(100, '1'), "\x1b[" + fields}) {
+    const Decoded d = DecodeKey(junk, false, false);
+    EXPECT_TRUE(d.complete);
+    EXPECT_GT(d.consumed, 2U);
+    EXPECT_LE(d.consumed, junk.size());
+  }
 }
 
 }  // namespace
