@@ -1,0 +1,192 @@
+// What the program sends and asks, call by call, as strace shows it: outside the dialogue no
+// cursor question and no change of the terminal's modes until a key is read, and each change
+// of the screen or of redirected output in one write.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "option_list.h"
+#include "pty_terminal.h"
+
+namespace solfara::e2e {
+namespace {
+
+using testing::ConfigBytes;
+
+constexpr const char* kKeyPrompt = "Hit any key to return to system";
+constexpr const char* kPlayerQuestion = ".VOC FILE PLAYER (AND PATH?) ? ";
+
+std::string EntryQuestion(int k) {
+  return ".VOC FILE NUMBER  " + std::to_string(k) + "  ([ENTER] ALONE TO END) ";
+}
+
+// The program run under strace, its writes with every byte and its terminal calls logged.
+RunOptions Traced(const TempDir& dir, std::vector<std::string> args) {
+  RunOptions options = Options(dir, std::move(args));
+  options.wrapper = {
+      "strace",         "-qq", "-y", "-xx", "-s", "65536", "-e", "trace=fcntl,write,ioctl", "-o",
+      dir.File("trace")};
+  return options;
+}
+
+// The lines of the program's own calls: from its first own call on (fcntl(0, F_GETFD)), so
+// that what a sanitizer runtime does before main is left out.
+std::vector<std::string> OwnLines(const std::string& trace) {
+  std::vector<std::string> own;
+  std::istringstream lines(trace);
+  bool started = false;
+  for (std::string line; std::getline(lines, line);) {
+    started =
+        started || (line.rfind("fcntl(0", 0) == 0 && line.find("F_GETFD") != std::string::npos);
+    if (started) own.push_back(line);
+  }
+  return own;
+}
+
+// The handle's path as strace -xx spells it, each byte as \xHH, made text again.
+std::string HandleOf(const std::string& line) {
+  const std::string hex = line.substr(0, line.find(','));
+  std::string text;
+  for (std::size_t i = 0; i < hex.size(); ++i) {
+    if (hex.compare(i, 2, "\\x") == 0 && i + 3 < hex.size()) {
+      text += static_cast<char>(std::stoi(hex.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      text += hex[i];
+    }
+  }
+  return text;
+}
+
+// Each write's bytes to a handle whose path holds the text, in order.
+std::vector<std::string> WritesTo(const std::vector<std::string>& lines, const std::string& on) {
+  std::vector<std::string> writes;
+  for (const std::string& line : lines) {
+    if (line.rfind("write(", 0) == 0 && HandleOf(line).find(on) != std::string::npos) {
+      writes.push_back(WrittenBy(line));
+    }
+  }
+  return writes;
+}
+
+bool SetsModes(const std::string& line) {
+  return line.rfind("ioctl(", 0) == 0 && line.find("TCSETS") != std::string::npos;
+}
+
+TEST(TerminalCalls, OutsideTheDialogueNothingIsAskedAndNoModeChangesBeforeAKeyIsRead) {
+  enum class File { kNone, kUnconfigured, kDirectory };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    File file;
+    bool key_prompt;
+  } const kCases[] = {
+      {"the option list", {"x"}, File::kNone, false},
+      {"the not-configured message", {"-R"}, File::kUnconfigured, false},
+      {"a failure report of -R", {"-R"}, File::kDirectory, true},
+      {"a failure report of -L", {"-L"}, File::kDirectory, true},
+  };
+  for (const Case& c : kCases) {
+    for (const bool typed_ahead : {false, true}) {
+      const std::string what = std::string(c.what) + (typed_ahead ? ", typed ahead" : "");
+      TempDir dir;
+      if (c.file == File::kUnconfigured) dir.Write("SOLFARA.CFG", ConfigBytes("play", {}));
+      if (c.file == File::kDirectory) {
+        ASSERT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0);
+      }
+      PtyTerminal term(24, 80);
+      if (typed_ahead) term.Type("echo ahead");
+      term.Start(Traced(dir, c.args));
+      if (c.key_prompt) {
+        ASSERT_TRUE(term.WaitForKeyRead()) << what;
+        term.Type("x");
+      }
+      ASSERT_TRUE(term.WaitExit().has_value()) << what;
+      const std::vector<std::string> lines = OwnLines(dir.Read("trace"));
+      bool prompted = false;
+      for (const std::string& line : lines) {
+        prompted = prompted || WrittenBy(line).find(kKeyPrompt) != std::string::npos;
+        if (!prompted) {
+          EXPECT_FALSE(SetsModes(line)) << what << ": " << line;
+        }
+        EXPECT_EQ(WrittenBy(line).find("\x1b["), std::string::npos) << what << ": " << line;
+      }
+      EXPECT_EQ(prompted, c.key_prompt) << what;
+      EXPECT_EQ(term.Output().find('\x1b'), std::string::npos) << what;
+    }
+  }
+}
+
+TEST(Writes, TheOptionListIsOneWriteOnATerminalAndWhenRedirected) {
+  for (const bool redirected : {false, true}) {
+    TempDir dir;
+    PtyTerminal term(24, 80);
+    RunOptions options = Traced(dir, {});
+    if (redirected) options.stdout_file = dir.File("out.txt");
+    term.Start(options);
+    ASSERT_TRUE(term.WaitExit().has_value());
+    const std::vector<std::string> writes =
+        WritesTo(OwnLines(dir.Read("trace")), redirected ? "out.txt" : "/dev/pts/");
+    ASSERT_EQ(writes.size(), 1U) << redirected;
+    EXPECT_EQ(writes[0], testing::kOptionList) << redirected;
+  }
+}
+
+// Three answers and one "Redo from start": each question goes out as one write, with what
+// came before it (the answer's line end, the redo).
+TEST(Writes, EachQuestionOfTheDialogueIsOneWriteWhenRedirected) {
+  TempDir dir;
+  const Captured run = RunWithoutTerminal(Traced(dir, {"-C"}), "a,b\rplay\rA\rB\r\r");
+  EXPECT_TRUE(ExitedWithZero(run.status));
+  const std::vector<std::string> expected = {
+      kPlayerQuestion,
+      std::string("a,b\r\n\r\nRedo from start\r\n") + kPlayerQuestion,
+      "play\r\n" + EntryQuestion(1),
+      "A\r\n" + EntryQuestion(2),
+      "B\r\n" + EntryQuestion(3),
+      "\r\n",
+  };
+  EXPECT_EQ(WritesTo(OwnLines(dir.Read("trace")), "pipe:["), expected);
+  EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {"A", "B"}));
+}
+
+TEST(Writes, EachQuestionOfTheDialogueIsOneWriteOnATerminal) {
+  TempDir dir;
+  PtyTerminal term(24, 80);
+  term.Start(Traced(dir, {"-C"}));
+  ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));
+  term.Type("a,b\r");
+  ASSERT_TRUE(term.WaitFor([&] { return term.Row(3) == "Redo from start"; })) << term.Screen();
+  term.Type("play\r");
+  for (int k = 1; k <= 3; ++k) {
+    ASSERT_TRUE(term.WaitForText(EntryQuestion(k).substr(0, 20))) << term.Screen();
+    term.Type(k < 3 ? std::string(1, static_cast<char>('A' + k - 1)) + "\r" : "\r");
+  }
+  ASSERT_TRUE(term.WaitExit().has_value());
+  const std::vector<std::string> writes = WritesTo(OwnLines(dir.Read("trace")), "/dev/pts/");
+  // The redo and the question asked again: one write.
+  int redo = 0;
+  for (const std::string& w : writes) {
+    if (w.find("Redo from start") == std::string::npos) continue;
+    ++redo;
+    EXPECT_NE(w.find(kPlayerQuestion, w.find("Redo from start")), std::string::npos)
+        << ::testing::PrintToString(w);
+  }
+  EXPECT_EQ(redo, 1);
+  // Each entry question whole in the one write that holds its start.
+  for (int k = 1; k <= 3; ++k) {
+    int holding = 0;
+    for (const std::string& w : writes) {
+      if (w.find(EntryQuestion(k).substr(0, 20)) == std::string::npos) continue;
+      ++holding;
+      EXPECT_NE(w.find(EntryQuestion(k)), std::string::npos) << k;
+    }
+    EXPECT_EQ(holding, 1) << k;
+  }
+}
+
+}  // namespace
+}  // namespace solfara::e2e
