@@ -12,11 +12,15 @@
 namespace solfara::platform {
 namespace {
 
-// Asynchronous signals whose default action ends the process; the faults a program causes
-// itself (SIGSEGV, SIGBUS, ...) are left alone. SIGINT and SIGQUIT are ignored while the
-// program runs (break checking is off).
+// Asynchronous signals whose default action ends the process; a save holds them. SIGINT and
+// SIGQUIT are ignored while the program runs (break checking is off).
 constexpr int kEnding[] = {SIGTERM, SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
                            SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSTKFLT};
+// A crash: a fault of the program's own (SIGSEGV, SIGBUS, SIGFPE, SIGILL), a trap, a bad
+// system call, or an abort of the C library's; each ends the process with a core dump. They
+// are never held: a fault raised while it is blocked ends the process before any handler
+// (POSIX leaves it undefined).
+constexpr int kCrashes[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 constexpr int kStops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Only written before any handler of the program's is in force.
@@ -120,6 +124,63 @@ void OnEndSignal(int signal_number) {
   ::raise(signal_number);  // acts as the handler returns
 }
 
+// A crash ends by its default action, so that the core dump and the status the shell sees stay
+// what they would have been. The handler puts the default back itself: SA_RESETHAND may leave
+// SIGILL and SIGTRAP caught, and may let the signal in again during the handler, as SA_NODEFER
+// does. A fault the kernel sent (si_code above 0) comes again as the handler returns, its
+// instruction being run again, and the core shows the fault itself. A trap and a bad system
+// call go on past their instruction, and a signal sent by kill, raise or abort would let the
+// program go on: those are raised again and, blocked while the handler runs, act as it
+// returns, on the registers of the code they interrupted.
+void OnCrash(int signal_number, siginfo_t* info, void* /*context*/) {
+  GiveBack();
+  ::signal(signal_number, SIG_DFL);
+  const bool comes_again =
+      info->si_code > 0 && (signal_number == SIGSEGV || signal_number == SIGBUS ||
+                            signal_number == SIGFPE || signal_number == SIGILL);
+  if (!comes_again) ::raise(signal_number);
+}
+
+// Installs the action, but only over the default one; whether it was installed.
+bool ActOverDefault(int signal_number, const struct sigaction& action) {
+  struct sigaction old {};
+  if (::sigaction(signal_number, &action, &old) != 0) return false;
+  if (old.sa_handler != SIG_DFL) {
+    ::sigaction(signal_number, &old, nullptr);  // ignored or handled at start: it stays so
+    return false;
+  }
+  ::sigaddset(&g_taken, signal_number);
+  g_any_handler = true;
+  return true;
+}
+
+// The stack the crash handlers run on, so that they run also when a fault comes from the
+// program's own stack being used up. Giving the terminal back takes a few frames, and the
+// kernel's signal frame a few kilobytes (the vector registers): they fit many times over,
+// a sanitizer's larger frames too.
+alignas(16) char g_crash_stack[64 * 1024];
+
+void HandleCrashes() {
+  static const bool stack_set = [] {
+    // One a runtime set before main (a sanitizer's) is kept when it is no smaller: its own
+    // handlers run on it.
+    stack_t in_force{};
+    if (::sigaltstack(nullptr, &in_force) == 0 && (in_force.ss_flags & SS_DISABLE) == 0 &&
+        in_force.ss_size >= sizeof g_crash_stack) {
+      return true;
+    }
+    stack_t stack{};
+    stack.ss_sp = g_crash_stack;
+    stack.ss_size = sizeof g_crash_stack;
+    return ::sigaltstack(&stack, nullptr) == 0;
+  }();
+  struct sigaction action = Action(nullptr);
+  action.sa_sigaction = OnCrash;
+  action.sa_flags |= SA_SIGINFO | (stack_set ? SA_ONSTACK : 0);
+  // A sanitizer's runtime handles SIGSEGV, SIGBUS and SIGFPE itself: its handlers stay.
+  for (const int s : kCrashes) ActOverDefault(s, action);
+}
+
 // The terminal is taken again by the program itself when it next waits for a key or draws.
 void OnContinue(int /*signal_number*/) {
   g_signal.continues = g_signal.continues + 1;
@@ -167,6 +228,7 @@ void InstallTerminalHandlers(int screen_fd, int key_fd, const termios* saved, co
   // Every end by a signal gives the terminal back first; a signal ignored at start (nohup)
   // is left ignored.
   for (const int s : EndingSignals()) HandleOverDefault(s, OnEndSignal);
+  HandleCrashes();
   g_signal.continue_counted = HandleOverDefault(SIGCONT, OnContinue);
   HandleOverDefault(SIGWINCH, OnResize);
   // A stop keeps its default action, so that the kernel alone decides, at once, whether it
@@ -256,16 +318,7 @@ const std::vector<int>& EndingSignals() {
 }
 
 bool HandleOverDefault(int signal_number, void (*handler)(int)) {
-  const struct sigaction action = Action(handler);
-  struct sigaction old {};
-  if (::sigaction(signal_number, &action, &old) != 0) return false;
-  if (old.sa_handler != SIG_DFL) {
-    ::sigaction(signal_number, &old, nullptr);  // ignored at start: it stays so
-    return false;
-  }
-  ::sigaddset(&g_taken, signal_number);
-  g_any_handler = true;
-  return true;
+  return ActOverDefault(signal_number, Action(handler));
 }
 
 void Ignore(int signal_number) {

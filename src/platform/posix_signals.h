@@ -9,10 +9,11 @@
 
 namespace solfara::platform {
 
-/// The signals from outside whose default action ends the process.
+/// The signals from outside whose default action ends the process; a crash's (SIGSEGV,
+/// SIGABRT, ...) are not among them.
 const std::vector<int>& EndingSignals();
-/// Installs a handler, but only over the default action, so that a signal ignored at start
-/// (nohup) stays ignored; whether it was installed.
+/// Installs a handler, but only over the default action, so that a signal ignored or handled
+/// at start (nohup, a sanitizer's runtime) stays so; whether it was installed.
 bool HandleOverDefault(int signal_number, void (*handler)(int));
 /// Ignores a signal from now on.
 void Ignore(int signal_number);
@@ -23,8 +24,9 @@ const sigset_t& TakenFromDefault();
 /// runs the program's code.
 bool AnyHandler();
 
-/// Installs the handlers that give the terminal back on every end by a signal, and makes
-/// ready the stops that give it back first; saved is null when the terminal's modes are
+/// Installs the handlers that give the terminal back on every end by a signal, a crash's
+/// too (on a stack of their own, so that a stack used up does not keep them from running), and
+/// makes ready the stops that give it back first; saved is null when the terminal's modes are
 /// unknown.
 void InstallTerminalHandlers(int screen_fd, int key_fd, const termios* saved, const termios& raw);
 /// The sequences that give the screen back and take it again.
@@ -46,7 +48,8 @@ int WaitingStops();
 /// stop (the process group is orphaned) is dropped and the terminal kept.
 void TakeStop();
 
-/// Holds the signals that end or stop the program until the object is gone; they act then.
+/// Holds the signals from outside that end or stop the program until the object is gone; they
+/// act then. A crash is never held.
 class HeldSignals {
  public:
   HeldSignals();

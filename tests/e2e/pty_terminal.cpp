@@ -132,11 +132,13 @@ bool EnterDirectory(const RunOptions& options, const Launch& launch) {
     ::close(out);
   }
   if (!options.directory.empty() && !EnterDirectory(options, launch)) _exit(126);
-  if (options.file_size_limit) {
-    const rlimit limit{static_cast<rlim_t>(*options.file_size_limit),
-                       static_cast<rlim_t>(*options.file_size_limit)};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
+  const auto limit = [](auto resource, const std::optional<long>& bytes) {
+    if (!bytes) return;
+    const rlimit both{static_cast<rlim_t>(*bytes), static_cast<rlim_t>(*bytes)};
+    ::setrlimit(resource, &both);
+  };
+  limit(RLIMIT_FSIZE, options.file_size_limit);
+  limit(RLIMIT_CORE, options.core_size_limit);
   if (launch.drop && (!launch.known || ::setgroups(0, nullptr) != 0 || ::setgid(launch.gid) != 0 ||
                       ::setuid(launch.uid) != 0)) {
     _exit(125);
