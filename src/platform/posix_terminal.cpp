@@ -146,10 +146,16 @@ bool PosixTerminal::Foreground() const {
 }
 
 bool PosixTerminal::WaitForeground() {
-  if (!Present()) return false;
-  const bool waited = WaitForegroundOf(screen_fd_);
-  foreground_.reset();
-  return waited && Foreground();
+  return Present() && AwaitForeground(screen_fd_);
+}
+
+// Not in the background, after a stop if it had to be: the terminal is the program's, which
+// is known from here until the next stop.
+bool PosixTerminal::AwaitForeground(int fd) {
+  if (!WaitForegroundOf(fd)) return false;
+  foreground_ = true;
+  foreground_continues_ = platform::Continues();
+  return true;
 }
 
 bool PosixTerminal::WaitForegroundOf(int fd) {
@@ -556,7 +562,8 @@ PosixTerminal::Read PosixTerminal::ReadByte(int timeout_ms) {
     // That is asked once for each key wait, and again only after a stop.
     if (check_foreground_ || platform::Continues() != checked_continues_) {
       checked_continues_ = platform::Continues();
-      if (!WaitForegroundOf(key_fd_)) return Read::kGone;
+      const bool known = foreground_ && *foreground_ && foreground_continues_ == checked_continues_;
+      if (!known && !AwaitForeground(key_fd_)) return Read::kGone;
       check_foreground_ = false;
     }
     if (Resizes() != resizes || platform::Continues() != continues) return Read::kChanged;

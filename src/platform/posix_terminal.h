@@ -72,6 +72,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   std::string TakeAgainSequence() const;
   void UpdateSignalState();
   bool WaitForegroundOf(int fd);
+  bool AwaitForeground(int fd);
   void UpdateHold();
   void Resume();
 

@@ -1,6 +1,6 @@
 // What the program sends and asks, call by call, as strace shows it: outside the dialogue no
-// cursor question and no change of the terminal's modes until a key is read, and each change
-// of the screen or of redirected output in one write.
+// cursor question and no change of the terminal's modes until a key is read, one foreground
+// check for each key wait, and each change of the screen or of redirected output in one write.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -118,6 +118,38 @@ TEST(TerminalCalls, OutsideTheDialogueNothingIsAskedAndNoModeChangesBeforeAKeyIs
       EXPECT_EQ(term.Output().find('\x1b'), std::string::npos) << what;
     }
   }
+}
+
+// Whether the terminal is the program's is asked once for each key wait (and each question),
+// not for each byte drawn or read.
+TEST(TerminalCalls, OneForegroundCheckForEachKeyWait) {
+  TempDir dir;
+  PtyTerminal term(24, 80);
+  term.Start(Traced(dir, {"-C"}));
+  ASSERT_TRUE(term.WaitForText("(AND PATH?) ?"));
+  int keys = 0;
+  for (const std::string answer : {"play", "ab.voc", ""}) {
+    for (const char c : answer + "\r") {
+      const std::size_t before = term.Output().size();
+      term.Type(std::string(1, c));
+      ++keys;
+      if (c != '\r') {
+        ASSERT_TRUE(term.WaitFor([&] { return term.Output().size() > before; }));
+      }
+    }
+    if (!answer.empty()) {
+      ASSERT_TRUE(term.WaitForKeyRead());
+    }
+  }
+  ASSERT_TRUE(term.WaitExit().has_value());
+  EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {"ab.voc"}));
+  int checks = 0;
+  for (const std::string& line : OwnLines(dir.Read("trace"))) {
+    if (line.rfind("ioctl(", 0) == 0 && line.find("TIOCGPGRP") != std::string::npos) ++checks;
+  }
+  constexpr int kQuestions = 3;
+  EXPECT_GE(checks, keys);
+  EXPECT_LE(checks, keys + kQuestions + 2) << keys << " keys";
 }
 
 TEST(Writes, TheOptionListIsOneWriteOnATerminalAndWhenRedirected) {
