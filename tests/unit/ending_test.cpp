@@ -138,6 +138,34 @@ TEST_F(EndingTest, EveryEndClosesTheFileAndGivesBackBreakChecking) {
   EXPECT_EQ(m_.handles.output, "");
 }
 
+// A stop and "fg" at the key prompt: the shell may have printed meanwhile, so the prompt comes
+// again on a line of its own; a window change alone prints nothing. The key then ends it.
+TEST(KeyPromptTest, AfterAContinueThePromptIsPrintedAgainOnANewLine) {
+  TestMachine m;
+  m.screen.cursor = {3, 1};
+  m.keyboard.Type({Ch('a')});  // the first burst, read as the program began
+  m.keyboard.Change([&] { m.screen.Resize(80, 25); });
+  m.keyboard.Change([&] {
+    ++m.screen.continues;
+    m.screen.Print("\r\n[1]+  Stopped\r\nsh> fg\r\n");  // the shell's lines meanwhile
+  });
+  m.keyboard.Type({Ch('k')});
+  try {
+    (void)m.keyboard.ReadKey();
+    m.Session().ending.ReportFailure(FailureCode::kPathFileAccessError, kSite);
+  } catch (const MachineExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_EQ(m.screen.Text(6), "Hit any key to return to system");
+  EXPECT_EQ(m.screen.Text(7), "[1]+  Stopped");
+  EXPECT_EQ(m.screen.Text(8), "sh> fg");
+  EXPECT_EQ(m.screen.Text(9), "");
+  EXPECT_EQ(m.screen.Text(10), "Hit any key to return to system");
+  EXPECT_EQ(m.screen.cursor, (CellPosition{11, 1}));  // the key's line end
+  EXPECT_TRUE(m.keyboard.Empty());
+  EXPECT_FALSE(m.keyboard.raw);
+}
+
 // Output is collected and sent as one write for each change: the option list, each question
 // with what came before it, and the end. A device error names the print whose bytes come first.
 TEST(FailureSitesTest, ADeviceErrorOnTheOutputNamesThePrintThatMetIt) {

@@ -309,6 +309,28 @@ TEST(LineEditorWrapTest, KeyLineToggledByCtrlT) {
   }
 }
 
+// Shown, the key line follows the window: on the new last row after a height change, in
+// the new number of fields after a width change.
+TEST(LineEditorWrapTest, TheKeyLineFollowsAResize) {
+  struct Case {
+    int width;
+    int height;
+    std::size_t length;  // of the key line, trailing blanks removed
+  } const kCases[] = {{80, 30, 74U}, {80, 20, 74U}, {40, 25, 33U}};
+  for (const Case& c : kCases) {
+    TestMachine m(80, 25);
+    Console& console = m.Session().console;
+    console.ClearScreen();
+    TypeKeys(m.keyboard, Text("a") + KeyCode::kToggleKeyLine);
+    m.keyboard.Change([&] { m.screen.Resize(c.width, c.height); });
+    m.keyboard.Type({Ch('b')});
+    m.keyboard.Type({K(KeyCode::kEnter)});
+    EXPECT_EQ(console.ReadLine("", kSite), "ab");
+    EXPECT_EQ(m.screen.Row(c.height).substr(0, 10), "1       2 ") << c.width << "x" << c.height;
+    EXPECT_EQ(m.screen.Text(c.height).size(), c.length) << c.width << "x" << c.height;
+  }
+}
+
 TEST_F(LineEditorTest, BreakMovesToTheEndOfTheLineAndEnds) {
   TypeKeys(m_.keyboard, Text("abc") + KeyCode::kHome + KeyCode::kBreak);
   m_.keyboard.Type({Ch('k')});
