@@ -4,7 +4,11 @@
 //   list    what list play with 20 entries asks: cursor position questions in what it
 //           writes, terminal mode changes (tcsetattr) in its system calls. A player that
 //           prints nothing leaves nothing to ask.
+// or runs the program once on a terminal that answers the cursor question at once or never,
+// for a benchmark of what a silent terminal costs:
+//   once answering|silent list|unconfigured|failure
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,12 +87,37 @@ int List() {
   return 0;
 }
 
+// One run of output that only prints: the option list, the not-configured message, or a
+// failure report whose key prompt gets its key.
+int Once(std::string_view terminal, std::string_view run) {
+  TempDir dir;
+  PtyTerminal term(24, 80);
+  RunOptions options = Options(dir, {"x"});
+  options.answer_cursor_reports = terminal == "answering";
+  if (run == "unconfigured") {
+    dir.Write("SOLFARA.CFG", solfara::testing::ConfigBytes("play", {}));
+    options.args = {"-R"};
+  } else if (run == "failure") {
+    std::filesystem::create_directory(dir.File("SOLFARA.CFG"));
+    options.args = {"-R"};
+  }
+  term.Start(options);
+  if (run == "failure") {
+    if (!term.WaitForKeyRead()) return 1;
+    term.Type("x");
+  }
+  return term.WaitExit() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string_view run = argc == 2 ? argv[1] : "";
-  if (run == "redraw") return Redraw();
-  if (run == "list") return List();
-  std::fprintf(stderr, "usage: terminal_traffic redraw|list\n");
+  const std::string_view run = argc >= 2 ? argv[1] : "";
+  if (run == "redraw" && argc == 2) return Redraw();
+  if (run == "list" && argc == 2) return List();
+  if (run == "once" && argc == 4) return Once(argv[2], argv[3]);
+  std::fprintf(
+      stderr,
+      "usage: terminal_traffic redraw|list|once answering|silent list|unconfigured|failure\n");
   return 2;
 }
