@@ -1,7 +1,6 @@
 #include "config/config_file.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -97,7 +96,6 @@ void ConfigFile::DiskFull(console::Site site) {
   open_ = false;
   (void)files_.Close(handle_);
   failures_.ReportFailure(FailureCode::kDiskFull, site);
-  std::abort();  // the report does not come back
 }
 
 void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text, console::Site site) {

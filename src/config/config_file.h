@@ -51,7 +51,7 @@ class ConfigFile final : public console::OpenFiles {
 
  private:
   std::uint32_t Offset(std::int32_t record, console::Site site);
-  [[noreturn]] void DiskFull(console::Site site);
+  void DiskFull(console::Site site);  // ends the program: the failure is reported
 
   platform::Files& files_;
   console::Failures& failures_;

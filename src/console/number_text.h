@@ -1,3 +1,5 @@
+// The number text the console prints for a value: its decimal digits rounded to seven,
+// in the fixed or the exponent form, with the sign's place and one trailing blank.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// Code page 437, the PC screen's character set: the glyph each byte shows, in UTF-8 or as
+// plain ASCII, and the characters a byte stands for in a text.
 #pragma once
 
 #include <optional>
