@@ -90,6 +90,10 @@ void Console::ScreenLineEnd() {
 
 void Console::ScreenWrite(std::string_view text) {
   line_shown_ += text;
+  ScreenDraw(text);
+}
+
+void Console::ScreenDraw(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     if (Position().column == width_ + 1) ScreenLineEnd();
@@ -253,10 +257,11 @@ void Console::DirectOutput(std::string_view text) {
     return;
   }
   if (Plain()) {
-    // Behind what was still collected, in the same write; a report cannot fail.
-    pending_ += text;
-    (void)machine_.handles.WriteOutput(pending_);
+    // Behind what was still collected, and joined to nothing, so that a report takes no
+    // memory; a report cannot fail.
+    if (!pending_.empty()) (void)machine_.handles.WriteOutput(pending_);
     pending_.clear();
+    (void)machine_.handles.WriteOutput(text);
     return;
   }
   std::size_t i = 0;
@@ -275,7 +280,9 @@ void Console::DirectOutput(std::string_view text) {
     } else {
       const std::size_t end = text.find_first_of("\r\n\a", i);
       const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-      ScreenWrite(text.substr(i, stop - i));
+      // Nothing is edited after the ending's output: the line shown is not kept, which would
+      // take memory.
+      ScreenDraw(text.substr(i, stop - i));
       i = stop;
     }
   }

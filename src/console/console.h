@@ -74,6 +74,7 @@ class Console {
   void ScreenNextRow();  // the column stays
   void ScreenLineEnd();
   void ScreenWrite(std::string_view text);
+  void ScreenDraw(std::string_view text);  // the cells only, the line shown not kept
   void KeepInWindow();
   void ShowCursor();
   void ShowLastRow();  // the key line, or a blank row

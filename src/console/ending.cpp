@@ -1,7 +1,10 @@
 #include "console/ending.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace solfara::console {
 namespace {
@@ -16,19 +19,37 @@ void PauseBriefly() {
   (void)turn;
 }
 
-}  // namespace
+// A report's text, kept in place: a report of no memory cannot take any. What does not fit
+// is cut; every report fits.
+class ReportText {
+ public:
+  void Add(std::string_view text) {
+    const std::size_t n = std::min(text.size(), sizeof bytes_ - size_);
+    std::memcpy(bytes_ + size_, text.data(), n);
+    size_ += n;
+  }
+  std::string_view View() const { return {bytes_, size_}; }
 
-std::string ReportLine(FailureCode code, Site site) {
+ private:
+  char bytes_[128] = {};
+  std::size_t size_ = 0;
+};
+
+// The one line of a numbered failure: message, module and location.
+ReportText ReportLine(FailureCode code, Site site) {
   char location[10];
   std::snprintf(location, sizeof location, "%04X:%04X", site.segment, site.offset);
-  std::string line(FailureMessage(code));
-  line += " in ";
-  line += "module ";
-  line += MODULE_NAME;
-  line += " at address ";
-  line += location;
+  ReportText line;
+  line.Add(FailureMessage(code));
+  line.Add(" in ");
+  line.Add("module ");
+  line.Add(MODULE_NAME);
+  line.Add(" at address ");
+  line.Add(location);
   return line;
 }
+
+}  // namespace
 
 Ending::Ending(platform::Machine& machine, Console& console, OpenFiles& files)
     : machine_(machine), console_(console), files_(files) {}
@@ -36,14 +57,23 @@ Ending::Ending(platform::Machine& machine, Console& console, OpenFiles& files)
 void Ending::Report(std::string_view line) {
   if (ending_) return;
   ending_ = true;
-  std::string report(kLineEnd);
-  report += line;
-  report += kLineEnd;
-  console_.DirectOutput(report);
+  ReportText report;
+  report.Add(kLineEnd);
+  report.Add(line);
+  report.Add(kLineEnd);
+  Show(report.View());
+}
+
+void Ending::Show(std::string_view text) {
+  try {
+    console_.DirectOutput(text);
+  } catch (const std::bad_alloc&) {
+    // The console found no memory to show it: the end comes without it.
+  }
 }
 
 void Ending::ReportFailure(FailureCode code, Site site) {
-  Report(ReportLine(code, site));
+  Report(ReportLine(code, site).View());
   End(true);
 }
 
@@ -51,7 +81,7 @@ void Ending::ReportBreak() {
   if (!ending_) {
     ending_ = true;
     machine_.keyboard.Discard();
-    console_.DirectOutput("*Break*");
+    Show("*Break*");
   }
   End(true);
 }
@@ -79,7 +109,10 @@ void Ending::KeyPrompt() {
   while (machine_.keyboard.ReadWholeKey().code == platform::KeyCode::kScreenChanged) {
     if (machine_.screen.Continues() == continues) continue;
     continues = machine_.screen.Continues();
-    console_.DirectOutput(std::string(kLineEnd) + std::string(kKeyPrompt));
+    ReportText again;
+    again.Add(kLineEnd);
+    again.Add(kKeyPrompt);
+    console_.DirectOutput(again.View());
   }
   machine_.keyboard.Close();
   console_.DirectOutput(kLineEnd);
@@ -87,12 +120,21 @@ void Ending::KeyPrompt() {
 
 void Ending::End(bool failure) {
   ending_ = true;
-  files_.CloseAtEnd();
-  if (failure && console_.Interactive()) KeyPrompt();
+  // A step that finds no memory is left out; the terminal is given back all the same.
+  try {
+    files_.CloseAtEnd();
+  } catch (const std::bad_alloc&) {
+  }
+  try {
+    if (failure && console_.Interactive()) KeyPrompt();
+  } catch (const std::bad_alloc&) {
+  }
   machine_.keyboard.Close();
   machine_.host.RestoreBreakChecking();
   machine_.host.Exit(0);
-  std::abort();  // Exit does not come back
+  // Never reached: GCC 12 does not carry the [[noreturn]] of a virtual call here and would
+  // warn that End returns.
+  std::abort();
 }
 
 }  // namespace solfara::console

@@ -2,7 +2,6 @@
 // numbered failure, on a break, and on a failure without a number.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -14,9 +13,6 @@ namespace solfara::console {
 
 /// The module every report names.
 inline constexpr std::string_view MODULE_NAME = "SOLFARA ";
-
-/// The one line of a numbered failure: message, module and location.
-std::string ReportLine(FailureCode code, Site site);
 
 class Ending final : public Failures {
  public:
@@ -35,6 +31,8 @@ class Ending final : public Failures {
  private:
   /// Writes the report's line between line ends, unless a report is already being made.
   void Report(std::string_view line);
+  /// Shows the text through the direct console output, unless no memory is left for it.
+  void Show(std::string_view text);
   [[noreturn]] void End(bool failure);
   void KeyPrompt();
 

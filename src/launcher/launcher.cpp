@@ -1,5 +1,7 @@
 #include "launcher/launcher.h"
 
+#include <new>
+
 #include "config/dialogue.h"
 #include "config/session.h"
 #include "launcher/sites.h"
@@ -34,19 +36,30 @@ void PrintOptionList(console::Console& console) {
 
 void RunProgram(platform::Machine& machine) {
   config::Session session(machine);
-  RunStartupChecks(machine.host, session.ending);
+  // A failed allocation anywhere is out of memory at the call of the action it came from;
+  // before the action, at the start-up's.
+  console::Site site = kSiteStartup;
+  try {
+    RunStartupChecks(machine.host, session.ending);
 
-  const std::string tail = CommandTail(machine.host.CommandTail());
-  if (tail == "-C") {
-    config::RunConfigurationDialogue(session);
-  } else if (tail == "-R") {
-    playback::RunRandomPlay(session);
-  } else if (tail == "-L") {
-    playback::RunListPlay(session);
-  } else {
-    PrintOptionList(session.console);
+    const std::string tail = CommandTail(machine.host.CommandTail());
+    if (tail == "-C") {
+      site = kSiteDialogue;
+      config::RunConfigurationDialogue(session);
+    } else if (tail == "-R") {
+      site = kSiteRandomPlay;
+      playback::RunRandomPlay(session);
+    } else if (tail == "-L") {
+      site = kSiteListPlay;
+      playback::RunListPlay(session);
+    } else {
+      site = kSiteOptionList1;
+      PrintOptionList(session.console);
+    }
+    session.ending.EndProgram();
+  } catch (const std::bad_alloc&) {
+    session.ending.ReportFailure(console::FailureCode::kOutOfMemory, site);
   }
-  session.ending.EndProgram();
 }
 
 }  // namespace solfara::launcher

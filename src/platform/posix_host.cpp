@@ -55,7 +55,13 @@ void PosixHost::BreakCheckingOff() {
 }
 
 void PosixHost::Exit(int code) {
-  terminal_.Restore();
+  try {
+    terminal_.Restore();
+  } catch (const std::bad_alloc&) {
+    // No memory for the terminal's own sequences: it is given back as an end by a signal
+    // would give it back, from what it was last sent.
+    GiveBackAsHandlers();
+  }
   ::_exit(code);
 }
 

@@ -262,6 +262,10 @@ void SetHandlerRaw(bool raw) {
   g_signal.raw = raw ? 1 : 0;
 }
 
+void GiveBackAsHandlers() {
+  GiveBack();
+}
+
 int Resizes() {
   return g_signal.resizes;
 }

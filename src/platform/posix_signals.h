@@ -33,6 +33,9 @@ void InstallTerminalHandlers(int screen_fd, int key_fd, const termios* saved, co
 void SetHandlerSequences(std::string_view give_back, std::string_view take_again);
 /// Whether the terminal is in raw mode, so that giving it back restores its saved modes.
 void SetHandlerRaw(bool raw);
+/// Gives the terminal back as a handler does, with the sequence and the modes set for it:
+/// for an end that has no memory left to make them afresh.
+void GiveBackAsHandlers();
 /// Window changes seen so far.
 int Resizes();
 /// Times the program went on after a stop.

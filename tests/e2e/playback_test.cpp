@@ -4,12 +4,14 @@
 
 #include <sstream>
 
+#include "failure_of.h"
 #include "pty_terminal.h"
 
 namespace solfara::e2e {
 namespace {
 
 using testing::ConfigBytes;
+using testing::FailureMessageOf;
 
 // A shell that writes each of its arguments in brackets to a log, one run a line.
 void WriteRecordingShell(const TempDir& dir) {
@@ -65,6 +67,66 @@ TEST(PlaybackEndToEnd, RandomPlayRunsOneEntryAndNothingConfiguredRings) {
   run = RunWithoutTerminal(options);
   EXPECT_EQ(run.out, "\aPROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE\r\n");
   EXPECT_EQ(dir.Read("log"), "[-c][p ONE.VOC]\n");
+}
+
+// A sanitizer's runtime reserves terabytes of address space at its start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr const char* kKeyPrompt = "Hit any key to return to system";
+
+TEST(PlaybackEndToEnd, AHugeEnvironmentInASmallAddressSpaceIsOutOfMemoryOrAPlayNeverAnAbort) {
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizer's runtime cannot start in an address space of a few megabytes";
+  }
+  TempDir dir;
+  WriteRecordingShell(dir);
+  dir.Write("SOLFARA.CFG", ConfigBytes("p", {"A.VOC", "B.VOC"}));
+  RunOptions base = Options(dir, {});
+  // Copied whole for every command run: far more than the address space holds.
+  for (int i = 0; i < 100000; ++i) base.environment.push_back("E" + std::to_string(i) + "=");
+  base.environment.push_back("COMSPEC=" + dir.File("record.sh"));
+  for (const char* option : {"-R", "-L"}) {
+    for (const long megabytes : {4, 6, 8}) {
+      SCOPED_TRACE(std::string(option) + " in " + std::to_string(megabytes) + " MB");
+      RunOptions options = base;
+      options.args = {option};
+      options.address_space_limit = megabytes << 20;
+      const std::string log_before = dir.Exists("log") ? dir.Read("log") : "";
+      const Captured run = RunWithoutTerminal(options);
+      EXPECT_TRUE(ExitedWithZero(run.status)) << "status " << run.status;
+      const bool reported =
+          FailureMessageOf(run.out) == "Out of memory" || run.out == "\r\nOut of memory\r\n";
+      const bool played = dir.Exists("log") && dir.Read("log") != log_before;
+      EXPECT_TRUE(reported || played) << run.out;
+
+      // On a terminal the report waits for a key, and the terminal is given back.
+      PtyTerminal term(24, 80);
+      const termios before = term.Modes();
+      const std::string log_then = dir.Exists("log") ? dir.Read("log") : "";
+      const auto played_now = [&] { return dir.Exists("log") && dir.Read("log") != log_then; };
+      term.Start(options);
+      const auto prompt = [&] { return term.Screen().find(kKeyPrompt) != std::string::npos; };
+      ASSERT_TRUE(term.WaitFor(
+          [&] { return prompt() || term.WaitExit(std::chrono::milliseconds(0)).has_value(); }));
+      const std::optional<int> status = prompt() ? term.PressUntilExit(" ") : term.WaitExit();
+      const bool shown = term.Screen().find("Out of memory in module SOLFARA") != std::string::npos;
+      ASSERT_TRUE(status.has_value());
+      EXPECT_TRUE(ExitedWithZero(*status)) << "status " << *status;
+      EXPECT_TRUE(shown || played_now()) << term.Screen();
+      EXPECT_TRUE(SameModes(before, term.Modes()));
+      EXPECT_TRUE(term.InNormalState());
+    }
+  }
 }
 
 TEST(PlaybackEndToEnd, NothingConfiguredRingsTheTerminalsBellAndSaysSo) {

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <unordered_set>
 
 #include "platform/cp437.h"
 
@@ -31,13 +32,17 @@ namespace {
 std::vector<std::string> Environment(const RunOptions& options) {
   std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=xterm", "HOME=/tmp",
                                   "LANG=C.UTF-8"};
-  // "NAME=value" sets or replaces a variable; a bare "NAME" removes it.
-  for (const std::string& e : options.environment) {
-    const std::string name = e.substr(0, e.find('='));
-    std::erase_if(env, [&](const std::string& have) { return have.rfind(name + "=", 0) == 0; });
-    if (e.find('=') != std::string::npos) env.push_back(e);
+  env.insert(env.end(), options.environment.begin(), options.environment.end());
+  // "NAME=value" sets or replaces a variable; a bare "NAME" removes it. The last word on each
+  // name counts, so they are gone through from the end, once (there may be very many).
+  std::unordered_set<std::string> named;
+  std::vector<std::string> kept;
+  for (auto e = env.rbegin(); e != env.rend(); ++e) {
+    if (named.insert(e->substr(0, e->find('='))).second && e->find('=') != std::string::npos) {
+      kept.push_back(*e);
+    }
   }
-  return env;
+  return {kept.rbegin(), kept.rend()};
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
@@ -139,6 +144,7 @@ bool EnterDirectory(const RunOptions& options, const Launch& launch) {
   };
   limit(RLIMIT_FSIZE, options.file_size_limit);
   limit(RLIMIT_CORE, options.core_size_limit);
+  limit(RLIMIT_AS, options.address_space_limit);
   if (launch.drop && (!launch.known || ::setgroups(0, nullptr) != 0 || ::setgid(launch.gid) != 0 ||
                       ::setuid(launch.uid) != 0)) {
     _exit(125);

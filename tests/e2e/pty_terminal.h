@@ -31,6 +31,7 @@ struct RunOptions {
   bool unprivileged = false;                  // run as the user nobody when started as root
   std::optional<long> file_size_limit;        // RLIMIT_FSIZE in bytes
   std::optional<long> core_size_limit;        // RLIMIT_CORE in bytes
+  std::optional<long> address_space_limit;    // RLIMIT_AS in bytes, set just before the exec
   std::vector<int> closed;                    // standard handles the program starts without
   std::vector<std::string> wrapper;           // runs the program through this (strace, a shell)
   std::vector<std::string> command;           // runs this instead of the program (a shell)

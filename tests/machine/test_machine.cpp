@@ -1,6 +1,7 @@
 #include "test_machine.h"
 
 #include <algorithm>
+#include <new>
 
 #include "launcher/launcher.h"
 
@@ -8,6 +9,10 @@ namespace solfara::testing {
 
 namespace {
 constexpr std::uint32_t kFarOffset = 1U << 26;
+// What an open makes room for, so that a write never takes memory, as a real file's does not:
+// a whole configuration's bytes, and the log of its steps.
+constexpr std::size_t kWriteRoom = 4096;
+constexpr std::size_t kLogRoom = 64;
 }  // namespace
 
 // ---- Screen ------------------------------------------------------------------
@@ -216,6 +221,8 @@ platform::OpenResult FakeFiles::Open(std::string_view name, AccessMode mode) {
   if (it->second.read_only && mode != AccessMode::kReadOnly) {
     return {FileStatus{FileError::kAccessDenied, {}}, -1};
   }
+  it->second.bytes.reserve(kWriteRoom);
+  log.reserve(log.size() + kLogRoom);
   const platform::FileHandle handle = next_handle_++;
   open_[handle] = OpenFile{path, mode};
   ++open_handles;
@@ -297,7 +304,12 @@ std::optional<platform::Bytes> FakeHost::MakeText(std::string_view bytes) {
     --texts_refused;
     return std::nullopt;
   }
-  return platform::Bytes(bytes);
+  // As the real hosts: a text that finds no memory is refused.
+  try {
+    return platform::Bytes(bytes);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 // ---- The machine -------------------------------------------------------------
