@@ -133,8 +133,7 @@ class FakeHandles final : public platform::StdHandles {
   int output_writes = 0;
 };
 
-// One armed fault: the operation on the path fails with the status.
-
+// Files in memory; a test arms faults on them (Arm).
 class FakeFiles final : public platform::Files {
  public:
   struct File {
@@ -169,6 +168,7 @@ class FakeFiles final : public platform::Files {
   int open_handles = 0;
 
  private:
+  // One armed fault: the operation on the path fails with the status.
   struct Armed {
     FileStep op;
     std::string path;

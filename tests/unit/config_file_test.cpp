@@ -31,7 +31,8 @@ class ConfigFileTest : public ::testing::Test {
  protected:
   ConfigFileTest() { m_.RedirectOutput(); }
 
-  // Runs the steps; the failure number they end with (its message in the report), or 0.
+  // Runs the steps; the message of the numbered failure they end with, or "" when they
+  // return.
   template <typename F>
   std::string Fails(F&& steps) {
     return m_.FailureOfSteps(steps);
