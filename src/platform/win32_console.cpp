@@ -34,6 +34,12 @@ COORD Coord(BufferCell cell) {
   return COORD{static_cast<SHORT>(cell.x), static_cast<SHORT>(cell.y)};
 }
 
+// The window the screen buffer shows.
+WindowGeometry WindowOf(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  return GeometryOf(info.srWindow.Left, info.srWindow.Top, info.srWindow.Right,
+                    info.srWindow.Bottom);
+}
+
 SMALL_RECT Rect(const BufferRect& r) {
   return SMALL_RECT{static_cast<SHORT>(r.left), static_cast<SHORT>(r.top),
                     static_cast<SHORT>(r.right), static_cast<SHORT>(r.bottom)};
@@ -65,8 +71,7 @@ bool Win32Console::Info(CONSOLE_SCREEN_BUFFER_INFO& info) const {
 WindowGeometry Win32Console::Geometry() const {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!Info(info)) return WindowGeometry{};
-  return GeometryOf(info.srWindow.Left, info.srWindow.Top, info.srWindow.Right,
-                    info.srWindow.Bottom);
+  return WindowOf(info);
 }
 
 int Win32Console::Width() const {
@@ -80,8 +85,7 @@ int Win32Console::Height() const {
 CellPosition Win32Console::ReadCursor() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!Info(info)) return CellPosition{};
-  const WindowGeometry window =
-      GeometryOf(info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom);
+  const WindowGeometry window = WindowOf(info);
   return ToScreen(window, BufferCell{info.dwCursorPosition.X, info.dwCursorPosition.Y});
 }
 
@@ -113,8 +117,7 @@ void Win32Console::PutText(CellPosition at, std::string_view text) {
 void Win32Console::BlankRow(int row) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!Info(info)) return;
-  const WindowGeometry window =
-      GeometryOf(info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom);
+  const WindowGeometry window = WindowOf(info);
   if (!InWindow(window, {row, 1})) return;
   const COORD start = Coord(ToBuffer(window, {row, 1}));
   DWORD done = 0;
@@ -126,8 +129,7 @@ void Win32Console::BlankRow(int row) {
 void Win32Console::Scroll(int last) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!Info(info)) return;
-  const WindowGeometry window =
-      GeometryOf(info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom);
+  const WindowGeometry window = WindowOf(info);
   const std::optional<struct Scroll> scroll = ScrollRows(window, last);
   if (!scroll) {
     BlankRow(1);  // a window of one row to scroll: it is only blanked
