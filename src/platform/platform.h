@@ -270,8 +270,9 @@ class Host {
   virtual MemoryState TakeFreeMemory() { return MemoryState::kOk; }
   /// Whether storage for texts can be set up.
   virtual bool SetUpTextStorage() { return true; }
-  /// A new text with these bytes, or nothing when no storage is left for it.
-  virtual std::optional<Bytes> MakeText(std::string_view bytes) = 0;
+  /// Whether storage is left for one more text. A real host's is the heap, whose end shows
+  /// as a failed allocation: only the test machine runs out otherwise.
+  virtual bool TextStorageLeft() { return true; }
   /// The local time of day.
   virtual TimeOfDayParts TimeOfDay() = 0;
   /// The environment strings, "NAME=value", in their order.

@@ -26,14 +26,6 @@ PosixHost::PosixHost(int argc, char** argv, PosixTerminal& terminal) : terminal_
   if (tail_.size() > kMaxTail) tail_.resize(kMaxTail);
 }
 
-std::optional<Bytes> PosixHost::MakeText(std::string_view bytes) {
-  try {
-    return Bytes(bytes);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-}
-
 TimeOfDayParts PosixHost::TimeOfDay() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);

@@ -1,7 +1,5 @@
 #include "platform/win32_host.h"
 
-#include <new>
-
 #include "platform/win32_text.h"
 
 namespace solfara::platform {
@@ -40,14 +38,6 @@ Win32Host::Win32Host(Win32Console& console)
     : console_(console),
       tail_(CommandTailOf(GetCommandLineW())),
       error_mode_(SetErrorMode(kOwnErrorMode)) {}
-
-std::optional<Bytes> Win32Host::MakeText(std::string_view bytes) {
-  try {
-    return Bytes(bytes);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-}
 
 TimeOfDayParts Win32Host::TimeOfDay() {
   SYSTEMTIME now{};

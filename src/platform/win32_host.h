@@ -25,7 +25,6 @@ class Win32Host final : public Host {
   explicit Win32Host(Win32Console& console);
   Bytes CommandTail() const override { return tail_; }
   std::pair<int, int> Version() const override { return {5, 0}; }  // what Windows tells DOS
-  std::optional<Bytes> MakeText(std::string_view bytes) override;
   TimeOfDayParts TimeOfDay() override;
   std::vector<std::string> Environment() const override;
   void BreakCheckingOff() override;
