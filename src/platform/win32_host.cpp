@@ -5,8 +5,6 @@
 namespace solfara::platform {
 namespace {
 
-constexpr std::size_t kMaxTail = 126;  // what DOS keeps of a command tail
-
 // Critical errors fail the call instead of asking the user.
 constexpr UINT kOwnErrorMode = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
 
@@ -20,7 +18,7 @@ Bytes CommandTailOf(std::wstring_view command_line) {
   } else {
     while (i < command_line.size() && command_line[i] != L' ' && command_line[i] != L'\t') ++i;
   }
-  return Narrow(command_line.substr(i, kMaxTail));
+  return Narrow(command_line.substr(i));
 }
 
 std::string DosEnvironmentString(std::wstring_view entry) {

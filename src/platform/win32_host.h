@@ -13,8 +13,8 @@
 namespace solfara::platform {
 
 /// The command tail in a command line as typed: the text after the program's name, which
-/// runs to its closing quote when it starts with one, else to the first blank or tab; cut
-/// to what DOS keeps of a tail, in code page 437.
+/// runs to its closing quote when it starts with one, else to the first blank or tab; in
+/// code page 437.
 Bytes CommandTailOf(std::wstring_view command_line);
 
 /// One environment string as DOS keeps it: the name in capitals, in code page 437.
