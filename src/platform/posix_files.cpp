@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/posix_calls.h"
 #include "platform/posix_errors.h"
 
 namespace solfara::platform {
@@ -18,15 +19,6 @@ namespace {
 
 // Another dialogue's save takes milliseconds; a lock held longer belongs to another program.
 constexpr std::chrono::seconds kLockWait{3};
-
-// A call that a signal interrupted is made again (network and FUSE file systems do this).
-template <typename Call>
-auto Repeated(Call call) {
-  for (;;) {
-    const auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
-}
 
 // Takes an open file description lock of the type, waiting for another holder at most
 // kLockWait; false when it is still held by then. A file system without locks (some network
