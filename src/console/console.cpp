@@ -468,7 +468,7 @@ Bytes Console::ReadItem(std::string_view prompt, Site site) {
     const Bytes line = EditLine(site);
     EndAnswer(site);
     if (const std::optional<std::string_view> item = TakeItem(line)) {
-      if (std::optional<Bytes> text = machine_.host.MakeText(*item)) {
+      if (std::optional<Bytes> text = MakeText(machine_.host, *item)) {
         ShowCursor();
         return *std::move(text);
       }

@@ -1,5 +1,7 @@
 #include "console/take_item.h"
 
+#include <new>
+
 namespace solfara::console {
 namespace {
 
@@ -38,6 +40,15 @@ std::optional<std::string_view> TakeItem(std::string_view line) {
   p = SkipSeparators(line, p);
   if (p < line.size()) return std::nullopt;
   return item;
+}
+
+std::optional<platform::Bytes> MakeText(platform::Host& host, std::string_view item) {
+  if (!host.TextStorageLeft()) return std::nullopt;
+  try {
+    return platform::Bytes(item);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace solfara::console

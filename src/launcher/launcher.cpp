@@ -9,8 +9,14 @@
 #include "playback/play.h"
 
 namespace solfara::launcher {
+namespace {
+
+constexpr std::size_t kMaxTail = 126;  // what DOS keeps of a command tail
+
+}  // namespace
 
 std::string CommandTail(std::string_view raw) {
+  raw = raw.substr(0, kMaxTail);
   std::size_t start = 0;
   while (start < raw.size() && raw[start] == ' ') ++start;
   std::string tail;

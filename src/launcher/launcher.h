@@ -8,8 +8,8 @@
 
 namespace solfara::launcher {
 
-/// The command tail as the options are compared with it: leading blanks skipped,
-/// cut at the first CR or NUL, a to z in capitals.
+/// The command tail as the options are compared with it: cut to the 126 bytes DOS keeps
+/// of a tail, then leading blanks skipped, cut at the first CR or NUL, a to z in capitals.
 std::string CommandTail(std::string_view raw);
 
 /// Runs the program on a machine from its start-up checks to its end; never returns.

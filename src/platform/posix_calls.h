@@ -1,13 +1,34 @@
 // System calls on the terminal and the standard handles, repeated when a signal interrupts
-// them or a non-blocking handle is not ready, and checked before their results are used.
-// Each is safe in a signal handler.
+// them or a non-blocking handle is not ready, and checked before their results are used;
+// and the one way the POSIX layer makes a call again. Each is safe in a signal handler.
 #pragma once
 
 #include <termios.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 
 namespace solfara::platform {
+
+/// The failures after which a call is made again.
+enum class RepeatOn : std::uint8_t {
+  kInterruption,            // EINTR: a signal came first
+  kInterruptionOrNotReady,  // EINTR, or EAGAIN: a non-blocking handle was not ready either
+};
+
+/// Makes the call, which gives a negative result when it fails, until it succeeds or fails
+/// for another reason than those to repeat on; its last result, errno as that left it.
+template <typename Call>
+auto Repeated(Call call, RepeatOn on = RepeatOn::kInterruption) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0) return result;
+    const bool again =
+        errno == EINTR || (on == RepeatOn::kInterruptionOrNotReady && errno == EAGAIN);
+    if (!again) return result;
+  }
+}
 
 /// Waits until the handle is ready for the events or the time (in ms, -1 for none) is up;
 /// whether it is ready.

@@ -11,22 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "platform/posix_calls.h"
 #include "platform/posix_errors.h"
 
 namespace solfara::platform {
 namespace {
-
-// Another dialogue's save takes milliseconds; a lock held longer belongs to another program.
-constexpr std::chrono::seconds kLockWait{3};
-
-// A call that a signal interrupted is made again (network and FUSE file systems do this).
-template <typename Call>
-auto Repeated(Call call) {
-  for (;;) {
-    const auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
-}
 
 // Takes an open file description lock of the type, waiting for another holder at most
 // kLockWait; false when it is still held by then. A file system without locks (some network
@@ -47,8 +36,6 @@ bool Lock(int fd, short type) {
     pause = std::min(pause * 2, std::chrono::milliseconds{32});
   }
 }
-
-constexpr FileStatus kLockViolation{FileError::kSharingViolation, {}};
 
 }  // namespace
 
@@ -83,7 +70,7 @@ OpenResult PosixFiles::Open(std::string_view name, AccessMode mode) {
   struct statvfs volume {};
   const bool read_only_volume =
       Repeated([&] { return ::fstatvfs(fd, &volume); }) == 0 && (volume.f_flag & ST_RDONLY) != 0;
-  handles_[fd] = Handle{};
+  Opened(fd, fd);
   return OpenResult{{}, fd, read_only_volume};
 }
 
@@ -97,61 +84,35 @@ FileStatus PosixFiles::Create(std::string_view name) {
   return {};
 }
 
-void PosixFiles::BeginSave(FileHandle handle) {
-  Handle& state = handles_[handle];
-  if (state.held || !state.refused.ok()) return;
-  // Another dialogue saving the same file finishes first.
-  if (!Lock(handle, F_WRLCK)) {
-    state.refused = kLockViolation;
-    return;
-  }
-  state.held = std::make_unique<HeldSignals>();
+bool PosixFiles::TakeLock(int& fd, LockFor what) {
+  return Lock(fd, what == LockFor::kSave ? F_WRLCK : F_RDLCK);
 }
 
-void PosixFiles::BeginRead(FileHandle handle) {
-  Handle& state = handles_[handle];
-  // A save of the file finishes first, and none begins before the close.
-  if (!Lock(handle, F_RDLCK)) state.refused = kLockViolation;
-}
-
-TransferResult PosixFiles::ReadAt(FileHandle handle, std::uint32_t offset, char* buffer,
-                                  std::size_t size) {
-  const FileStatus& refused = handles_[handle].refused;
-  if (!refused.ok()) return TransferResult{refused, 0};
-  const ssize_t n =
-      Repeated([&] { return ::pread(handle, buffer, size, static_cast<off_t>(offset)); });
+TransferResult PosixFiles::Read(const int& fd, std::uint32_t offset, char* buffer,
+                                std::size_t size) {
+  const ssize_t n = Repeated([&] { return ::pread(fd, buffer, size, static_cast<off_t>(offset)); });
   if (n >= 0) return TransferResult{{}, static_cast<std::size_t>(n)};
   return TransferResult{StatusOfErrno(errno, FileStep::kRead), 0};
 }
 
-TransferResult PosixFiles::WriteAt(FileHandle handle, std::uint32_t offset,
-                                   std::string_view bytes) {
-  Handle& state = handles_[handle];
-  if (!state.refused.ok()) return TransferResult{state.refused, 0};
+TransferResult PosixFiles::Write(const int& fd, std::uint32_t offset, std::string_view bytes) {
   const ssize_t n = Repeated(
-      [&] { return ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
+      [&] { return ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
   if (n < 0) return TransferResult{StatusOfErrno(errno, FileStep::kWrite), 0};
-  state.written = true;
   return TransferResult{{}, static_cast<std::size_t>(n)};
 }
 
-FileStatus PosixFiles::Close(FileHandle handle) {
-  const auto it = handles_.find(handle);
-  Handle state;
-  if (it != handles_.end()) {
-    state = std::move(it->second);
-    handles_.erase(it);
+FileStatus PosixFiles::Flush(const int& fd) {
+  if (Repeated([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
+    return StatusOfErrno(errno, FileStep::kFlush);
   }
-  // A written configuration is made durable before it counts as closed.
-  FileStatus status;
-  if (state.written && Repeated([&] { return ::fsync(handle); }) != 0 && errno != EINVAL) {
-    status = StatusOfErrno(errno, FileStep::kFlush);
-  }
+  return {};
+}
+
+FileStatus PosixFiles::Release(const int& fd) {
   // After EINTR the handle is closed all the same: it is not closed again.
-  if (::close(handle) != 0 && errno != EINTR && status.ok()) {
-    status = StatusOfErrno(errno, FileStep::kClose);
-  }
-  return status;  // the held signals act now, with the file whole and closed
+  if (::close(fd) != 0 && errno != EINTR) return StatusOfErrno(errno, FileStep::kClose);
+  return {};
 }
 
 }  // namespace solfara::platform

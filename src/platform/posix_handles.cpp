@@ -13,9 +13,8 @@ PosixHandles::PosixHandles() : input_console_(IsTerminal(0)), output_console_(Is
 std::optional<std::uint8_t> PosixHandles::ReadInput() {
   unsigned char byte = 0;
   for (;;) {
-    const ssize_t n = ::read(0, &byte, 1);
+    const ssize_t n = Repeated([&] { return ::read(0, &byte, 1); });
     if (n == 1) return byte;
-    if (n < 0 && errno == EINTR) continue;
     // A non-blocking input from the parent has nothing yet: its bytes are still to come.
     if (n < 0 && errno == EAGAIN && WaitReady(0, POLLIN, -1)) continue;
     return std::nullopt;  // the end of the input, or an input that cannot be read

@@ -11,26 +11,12 @@
 extern char** environ;
 
 namespace solfara::platform {
-namespace {
 
-constexpr std::size_t kMaxTail = 126;  // what DOS keeps of a command tail
-
-}  // namespace
-
+// The arguments as a shell line typed them: joined by one blank each.
 PosixHost::PosixHost(int argc, char** argv, PosixTerminal& terminal) : terminal_(terminal) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail_ += ' ';
     tail_ += argv[i];
-    if (tail_.size() >= kMaxTail) break;
-  }
-  if (tail_.size() > kMaxTail) tail_.resize(kMaxTail);
-}
-
-std::optional<Bytes> PosixHost::MakeText(std::string_view bytes) {
-  try {
-    return Bytes(bytes);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
   }
 }
 

@@ -12,10 +12,6 @@ class PosixHost final : public Host {
   PosixHost(int argc, char** argv, PosixTerminal& terminal);
   Bytes CommandTail() const override { return tail_; }
   std::pair<int, int> Version() const override { return {7, 10}; }
-  MemoryState ProgramMemory() override { return MemoryState::kOk; }
-  MemoryState TakeFreeMemory() override { return MemoryState::kOk; }
-  bool SetUpTextStorage() override { return true; }
-  std::optional<Bytes> MakeText(std::string_view bytes) override;
   TimeOfDayParts TimeOfDay() override;
   std::vector<std::string> Environment() const override;
   void BreakCheckingOff() override;

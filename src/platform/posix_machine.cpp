@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 
+#include "platform/posix_calls.h"
 #include "platform/posix_files.h"
 #include "platform/posix_handles.h"
 #include "platform/posix_host.h"
@@ -27,15 +28,9 @@ PosixMachine::PosixMachine(int argc, char** argv) {
   // A closed standard handle would be reused by the next file opened, the configuration
   // file among them, so that output meant for it would land there: park it on /dev/null.
   for (int fd = 0; fd <= 2; ++fd) {
-    int flags = 0;
-    do {
-      flags = ::fcntl(fd, F_GETFD);
-    } while (flags < 0 && errno == EINTR);
+    const int flags = Repeated([&] { return ::fcntl(fd, F_GETFD); });
     if (flags >= 0 || errno != EBADF) continue;
-    int parked = -1;
-    do {
-      parked = ::open("/dev/null", O_RDWR);
-    } while (parked < 0 && errno == EINTR);
+    const int parked = Repeated([] { return ::open("/dev/null", O_RDWR); });
     if (parked != fd) break;
   }
   Ignore(SIGPIPE);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_calls.h"
 #include "platform/posix_signals.h"
 
 extern char** environ;
@@ -83,8 +84,7 @@ StartError PosixProcesses::Run(const std::string& interpreter, std::string_view 
   if (hold) ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (child < 0) return ErrorOf(clone_error);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  Repeated([&] { return ::waitpid(child, &status, 0); });
   return start.error != 0 ? ErrorOf(start.error) : StartError::kNone;
 }
 

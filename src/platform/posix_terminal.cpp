@@ -100,9 +100,7 @@ PosixTerminal::PosixTerminal() {
   const bool in_tty = IsTerminal(0);
   const bool out_tty = IsTerminal(1);
   if (!in_tty || !out_tty) {
-    do {
-      tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    } while (tty_fd_ < 0 && errno == EINTR);
+    tty_fd_ = Repeated([] { return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); });
   }
   screen_fd_ = out_tty ? 1 : tty_fd_;
   key_fd_ = in_tty ? 0 : tty_fd_;

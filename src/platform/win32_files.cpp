@@ -12,7 +12,6 @@ namespace {
 // locks are mandatory, and list and random play must go on reading while a dialogue saves.
 constexpr DWORD kLockLow = 0;
 constexpr DWORD kLockHigh = 0x40000000;  // offset 2^62
-constexpr auto kLockWait = std::chrono::seconds(3);
 constexpr DWORD kLockRetryMs = 20;
 
 // DOS's compatibility mode: other programs may read and write the file meanwhile.
@@ -42,18 +41,11 @@ bool LockByte(HANDLE file, DWORD kind, bool& locked) {
   }
 }
 
-constexpr FileStatus kLockViolation{FileError::kSharingViolation, {}};
-
 }  // namespace
 
 bool Win32Files::CurrentDirectoryExists() {
   const DWORD attributes = GetFileAttributesW(L".");
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-HANDLE Win32Files::Of(FileHandle handle) const {
-  const auto it = handles_.find(handle);
-  return it == handles_.end() ? INVALID_HANDLE_VALUE : it->second.file;
 }
 
 // Names are opened relative to the current directory, as DOS would.
@@ -76,7 +68,7 @@ OpenResult Win32Files::Open(std::string_view name, AccessMode mode) {
       GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
       (flags & FILE_READ_ONLY_VOLUME) != 0;
   const FileHandle handle = next_++;
-  handles_[handle].file = file;
+  Opened(handle, Win32File{file});
   return OpenResult{{}, handle, read_only_volume};
 }
 
@@ -88,32 +80,17 @@ FileStatus Win32Files::Create(std::string_view name) {
   return {};
 }
 
-void Win32Files::BeginSave(FileHandle handle) {
-  Handle& state = handles_[handle];
-  if (state.held || !state.refused.ok()) return;
-  // Another dialogue saving the same file finishes first; one that keeps its lock longer
-  // than a save takes belongs to another program: a lock violation, with nothing written.
-  if (!LockByte(state.file, LOCKFILE_EXCLUSIVE_LOCK, state.locked)) {
-    state.refused = kLockViolation;
-    return;
-  }
-  state.held = std::make_unique<HeldControlEvents>();
+bool Win32Files::TakeLock(Win32File& file, LockFor what) {
+  if (what == LockFor::kSave) return LockByte(file.handle, LOCKFILE_EXCLUSIVE_LOCK, file.locked);
+  // The byte taken already keeps saves out.
+  return file.locked || LockByte(file.handle, 0, file.locked);
 }
 
-void Win32Files::BeginRead(FileHandle handle) {
-  Handle& state = handles_[handle];
-  // A save of the file finishes first, and none begins before the close.
-  if (!state.locked && !LockByte(state.file, 0, state.locked)) state.refused = kLockViolation;
-}
-
-TransferResult Win32Files::ReadAt(FileHandle handle, std::uint32_t offset, char* buffer,
-                                  std::size_t size) {
-  const auto it = handles_.find(handle);
-  if (it != handles_.end() && !it->second.refused.ok())
-    return TransferResult{it->second.refused, 0};
+TransferResult Win32Files::Read(const Win32File& file, std::uint32_t offset, char* buffer,
+                                std::size_t size) {
   OVERLAPPED where = At(offset);
   DWORD read = 0;
-  if (!ReadFile(Of(handle), buffer, static_cast<DWORD>(size), &read, &where)) {
+  if (!ReadFile(file.handle, buffer, static_cast<DWORD>(size), &read, &where)) {
     const DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF) return TransferResult{{}, 0};  // past the end: no error
     return TransferResult{StatusOfWin32Error(error, FileStep::kRead), 0};
@@ -121,39 +98,30 @@ TransferResult Win32Files::ReadAt(FileHandle handle, std::uint32_t offset, char*
   return TransferResult{{}, read};
 }
 
-TransferResult Win32Files::WriteAt(FileHandle handle, std::uint32_t offset,
-                                   std::string_view bytes) {
-  Handle& state = handles_[handle];
-  if (!state.refused.ok()) return TransferResult{state.refused, 0};
+TransferResult Win32Files::Write(const Win32File& file, std::uint32_t offset,
+                                 std::string_view bytes) {
   OVERLAPPED where = At(offset);
   DWORD written = 0;
-  if (!WriteFile(state.file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &where)) {
+  if (!WriteFile(file.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &where)) {
     return TransferResult{StatusOfWin32Error(GetLastError(), FileStep::kWrite), written};
   }
-  state.written = true;
   return TransferResult{{}, written};
 }
 
-FileStatus Win32Files::Close(FileHandle handle) {
-  const auto it = handles_.find(handle);
-  if (it == handles_.end()) return FileStatus{FileError::kOther, {}};
-  Handle state = std::move(it->second);
-  handles_.erase(it);
-  // A written configuration is made durable before it counts as closed.
-  FileStatus status;
-  if (state.written && !FlushFileBuffers(state.file)) {
-    status = StatusOfWin32Error(GetLastError(), FileStep::kFlush);
-  }
-  if (state.locked) {
+FileStatus Win32Files::Flush(const Win32File& file) {
+  if (!FlushFileBuffers(file.handle)) return StatusOfWin32Error(GetLastError(), FileStep::kFlush);
+  return {};
+}
+
+FileStatus Win32Files::Release(const Win32File& file) {
+  if (file.locked) {
     OVERLAPPED where{};
     where.Offset = kLockLow;
     where.OffsetHigh = kLockHigh;
-    UnlockFileEx(state.file, 0, 1, 0, &where);
+    UnlockFileEx(file.handle, 0, 1, 0, &where);
   }
-  if (!CloseHandle(state.file) && status.ok()) {
-    status = StatusOfWin32Error(GetLastError(), FileStep::kClose);
-  }
-  return status;  // the held control events act now, with the file whole and closed
+  if (!CloseHandle(file.handle)) return StatusOfWin32Error(GetLastError(), FileStep::kClose);
+  return {};
 }
 
 }  // namespace solfara::platform

@@ -3,36 +3,33 @@
 
 #include <windows.h>
 
-#include <map>
-#include <memory>
-
 #include "platform/platform.h"
+#include "platform/saved_files.h"
 #include "platform/win32_control.h"
 
 namespace solfara::platform {
 
-class Win32Files final : public Files {
+// What the layer keeps of an open file.
+struct Win32File {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool locked = false;  // the lock byte is taken
+};
+
+class Win32Files final : public SavedFiles<Win32File, HeldControlEvents> {
  public:
   bool CurrentDirectoryExists() override;
   OpenResult Open(std::string_view name, AccessMode mode) override;
   FileStatus Create(std::string_view name) override;
-  void BeginSave(FileHandle handle) override;
-  void BeginRead(FileHandle handle) override;
-  TransferResult ReadAt(FileHandle handle, std::uint32_t offset, char* buffer,
-                        std::size_t size) override;
-  TransferResult WriteAt(FileHandle handle, std::uint32_t offset, std::string_view bytes) override;
-  FileStatus Close(FileHandle handle) override;
 
  private:
-  struct Handle {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    bool written = false;
-    bool locked = false;
-    FileStatus refused;  // the lock is still another program's: no read or write is made
-    std::unique_ptr<HeldControlEvents> held;  // from the save's first write to the close
-  };
-  HANDLE Of(FileHandle handle) const;
-  std::map<FileHandle, Handle> handles_;
+  bool TakeLock(Win32File& file, LockFor what) override;
+  TransferResult Read(const Win32File& file, std::uint32_t offset, char* buffer,
+                      std::size_t size) override;
+  TransferResult Write(const Win32File& file, std::uint32_t offset,
+                       std::string_view bytes) override;
+  FileStatus Flush(const Win32File& file) override;
+  FileStatus Release(const Win32File& file) override;
+
   FileHandle next_ = 5;  // after the numbers DOS gives its standard handles
 };
 

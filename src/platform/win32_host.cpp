@@ -1,13 +1,9 @@
 #include "platform/win32_host.h"
 
-#include <new>
-
 #include "platform/win32_text.h"
 
 namespace solfara::platform {
 namespace {
-
-constexpr std::size_t kMaxTail = 126;  // what DOS keeps of a command tail
 
 // Critical errors fail the call instead of asking the user.
 constexpr UINT kOwnErrorMode = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
@@ -22,7 +18,7 @@ Bytes CommandTailOf(std::wstring_view command_line) {
   } else {
     while (i < command_line.size() && command_line[i] != L' ' && command_line[i] != L'\t') ++i;
   }
-  return Narrow(command_line.substr(i, kMaxTail));
+  return Narrow(command_line.substr(i));
 }
 
 std::string DosEnvironmentString(std::wstring_view entry) {
@@ -40,14 +36,6 @@ Win32Host::Win32Host(Win32Console& console)
     : console_(console),
       tail_(CommandTailOf(GetCommandLineW())),
       error_mode_(SetErrorMode(kOwnErrorMode)) {}
-
-std::optional<Bytes> Win32Host::MakeText(std::string_view bytes) {
-  try {
-    return Bytes(bytes);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
-}
 
 TimeOfDayParts Win32Host::TimeOfDay() {
   SYSTEMTIME now{};

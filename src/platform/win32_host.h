@@ -13,8 +13,8 @@
 namespace solfara::platform {
 
 /// The command tail in a command line as typed: the text after the program's name, which
-/// runs to its closing quote when it starts with one, else to the first blank or tab; cut
-/// to what DOS keeps of a tail, in code page 437.
+/// runs to its closing quote when it starts with one, else to the first blank or tab; in
+/// code page 437.
 Bytes CommandTailOf(std::wstring_view command_line);
 
 /// One environment string as DOS keeps it: the name in capitals, in code page 437.
@@ -25,10 +25,6 @@ class Win32Host final : public Host {
   explicit Win32Host(Win32Console& console);
   Bytes CommandTail() const override { return tail_; }
   std::pair<int, int> Version() const override { return {5, 0}; }  // what Windows tells DOS
-  MemoryState ProgramMemory() override { return MemoryState::kOk; }
-  MemoryState TakeFreeMemory() override { return MemoryState::kOk; }
-  bool SetUpTextStorage() override { return true; }
-  std::optional<Bytes> MakeText(std::string_view bytes) override;
   TimeOfDayParts TimeOfDay() override;
   std::vector<std::string> Environment() const override;
   void BreakCheckingOff() override;

@@ -1,7 +1,6 @@
 #include "test_machine.h"
 
 #include <algorithm>
-#include <new>
 
 #include "launcher/launcher.h"
 
@@ -299,17 +298,10 @@ platform::StartError FakeProcesses::Run(const std::string& interpreter, std::str
   return platform::StartError::kNone;
 }
 
-std::optional<platform::Bytes> FakeHost::MakeText(std::string_view bytes) {
-  if (texts_refused > 0) {
-    --texts_refused;
-    return std::nullopt;
-  }
-  // As the real hosts: a text that finds no memory is refused.
-  try {
-    return platform::Bytes(bytes);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
+bool FakeHost::TextStorageLeft() {
+  if (texts_refused == 0) return true;
+  --texts_refused;
+  return false;
 }
 
 // ---- The machine -------------------------------------------------------------

@@ -207,7 +207,7 @@ class FakeHost final : public platform::Host {
   platform::MemoryState ProgramMemory() override { return program_memory; }
   platform::MemoryState TakeFreeMemory() override { return free_memory; }
   bool SetUpTextStorage() override { return text_storage; }
-  std::optional<platform::Bytes> MakeText(std::string_view bytes) override;
+  bool TextStorageLeft() override;
   platform::TimeOfDayParts TimeOfDay() override { return time; }
   std::vector<std::string> Environment() const override { return environment; }
   void BreakCheckingOff() override { break_checking_on = false; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "option_list.h"
 #include "test_machine.h"
 
@@ -10,8 +12,8 @@ namespace {
 
 TEST(CommandTailTest, ReducesTheRawTail) {
   struct Case {
-    const char* raw;
-    const char* tail;
+    std::string raw;
+    std::string tail;
   } const kCases[] = {
       {"", ""},
       {"   ", ""},
@@ -23,6 +25,11 @@ TEST(CommandTailTest, ReducesTheRawTail) {
       {"-l\rjunk", "-L"},    // cut at CR
       {"\xe9-c", "\xe9-C"},  // bytes from 80h on are kept unchanged
       {"-config", "-CONFIG"},
+      {std::string(200, 'x'), std::string(126, 'X')},  // cut to the 126 bytes DOS keeps
+      {std::string(124, ' ') + "-l", "-L"},            // cut before the blanks are skipped
+      {std::string(125, ' ') + "-l", "-"},
+      {std::string(126, ' ') + "-l", ""},
+      {"-c" + std::string(130, ' '), "-C" + std::string(124, ' ')},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(launcher::CommandTail(c.raw), c.tail) << "raw '" << c.raw << "'";

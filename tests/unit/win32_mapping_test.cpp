@@ -133,17 +133,12 @@ TEST(CommandTailOfTest, TheTextAfterTheProgramNameAsTyped) {
       {"a path with a slash", L"C:\\bin\\solfara.exe /C", " /C"},
       {"code page 437 for characters from 80h on", L"solfara caf\u00e9", std::string(" caf\x82")},
       {"a character outside it becomes ?", L"solfara \u20ac", " ?"},
+      {"a long tail is handed over whole", L"solfara " + std::wstring(200, L'x'),
+       " " + std::string(200, 'x')},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(CommandTailOf(c.line), c.tail) << c.what;
   }
-}
-
-TEST(CommandTailOfTest, CutToWhatDosKeeps) {
-  const std::wstring line = L"solfara " + std::wstring(200, L'x');
-  const std::string tail = CommandTailOf(line);
-  EXPECT_EQ(tail.size(), 126u);
-  EXPECT_EQ(tail, " " + std::string(125, 'x'));
 }
 
 TEST(DosEnvironmentStringTest, NamesInCapitalsValuesAsTheyAre) {

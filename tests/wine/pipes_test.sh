@@ -64,6 +64,19 @@ case_command_tail() {
   has_bytes "-L and a blank" "$w/out" "$option_list"
   win_cmd "$w" "$exe	-L" </dev/null >"$w/out"
   has_bytes "a tab, then -L" "$w/out" "$option_list"
+  # Only the 126 characters DOS keeps of the tail count, as on Linux: an option that ends
+  # past them is none.
+  local -A after=([124]="" [125]="$option_list")  # what this many blanks, then -l, give
+  local l blanks
+  l=$(folder linux)
+  config "" >"$l/SOLFARA.CFG"
+  for n in "${!after[@]}"; do
+    blanks=$(printf "%${n}s" '')
+    win_cmd "$w" "$exe${blanks}-l" </dev/null >"$w/out"
+    linux "$l" "${blanks}-l" </dev/null >"$l/out"
+    has_bytes "$n blanks, then -l" "$w/out" "${after[$n]}"
+    same_files "$n blanks, then -l, as on Linux" "$w/out" "$l/out"
+  done
 }
 
 # Runs -C in a Windows and a Linux folder with the same answers and the same SOLFARA.CFG
