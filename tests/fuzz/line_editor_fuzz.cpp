@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/ending.h"
 #include "console/line_editor.h"
+#include "console/pc_keys.h"
 #include "test_machine.h"
 
 namespace {
@@ -41,7 +42,7 @@ void EditPurely(const std::uint8_t* data, std::size_t size) {
   console::EditState s;
   for (std::size_t i = 0; i < size; ++i) {
     const std::string before = s.line;
-    const console::EditResult r = console::ApplyKey(s, KeyOf(data[i]));
+    const console::EditResult r = console::ApplyKey(s, console::ConsoleKey(KeyOf(data[i])));
     if (r.changed) {
       Check(r.first_changed <= before.size() && r.first_changed <= s.line.size());
       Check(before.compare(0, r.first_changed, s.line, 0, r.first_changed) == 0);
