@@ -95,11 +95,35 @@ enum class KeyCode : std::uint8_t {
   kScreenChanged,  // no key: the window changed or the program went on after a stop
 };
 
+struct Modifiers {
+  bool shift = false;
+  bool alt = false;
+  bool ctrl = false;
+  bool any() const { return shift || alt || ctrl; }
+  bool operator==(const Modifiers&) const = default;
+};
+
 struct Key {
   KeyCode code = KeyCode::kIgnored;
   std::uint8_t character = 0;
+  Modifiers modifiers{};
   bool operator==(const Key&) const = default;
 };
+
+/// A key that is no character, with the modifiers held.
+constexpr Key KeyOf(KeyCode code, Modifiers modifiers = {}) {
+  return Key{code, 0, modifiers};
+}
+
+/// A character typed.
+constexpr Key CharacterKey(std::uint8_t character, Modifiers modifiers = {}) {
+  return Key{KeyCode::kCharacter, character, modifiers};
+}
+
+/// A control code as typed.
+constexpr Key ControlKey(std::uint8_t code, Modifiers modifiers = {}) {
+  return Key{KeyCode::kControl, code, modifiers};
+}
 
 // The keyboard, read as keys. Only used while a line is edited or a key is awaited.
 class Keyboard {

@@ -7,17 +7,6 @@
 namespace solfara::platform {
 namespace {
 
-constexpr Key Code(KeyCode code) {
-  return Key{code, 0};
-}
-
-struct Modifiers {
-  bool shift = false;
-  bool ctrl = false;
-  bool alt = false;
-  bool any() const { return shift || ctrl || alt; }
-};
-
 Modifiers ModifiersOf(std::uint32_t state) {
   Modifiers m;
   m.shift = (state & SHIFT_PRESSED) != 0;
@@ -50,8 +39,8 @@ bool ModifierAlone(std::uint16_t vk) {
 
 // A key with a side (Left, Right, Home, End) and its Ctrl form; with Alt it does nothing.
 Key SideKey(Modifiers m, KeyCode plain, KeyCode with_ctrl) {
-  if (m.ctrl) return Code(with_ctrl);
-  return Code(m.alt ? KeyCode::kIgnored : plain);
+  if (m.ctrl) return KeyOf(with_ctrl);
+  return KeyOf(m.alt ? KeyCode::kIgnored : plain);
 }
 
 // The keys that give no character, and the few whose character the virtual-key code says
@@ -68,30 +57,30 @@ std::optional<Key> KeyOfVirtualCode(std::uint16_t vk, Modifiers m) {
       return SideKey(m, KeyCode::kEnd, KeyCode::kDeleteToEnd);
     case VK_UP:
     case VK_DOWN:
-      return Code(KeyCode::kRefused);
+      return KeyOf(KeyCode::kRefused);
     case VK_INSERT:
-      return Code(m.any() ? KeyCode::kIgnored : KeyCode::kInsert);
+      return KeyOf(m.any() ? KeyCode::kIgnored : KeyCode::kInsert);
     case VK_DELETE:
-      return Code(m.any() ? KeyCode::kIgnored : KeyCode::kDelete);
+      return KeyOf(m.any() ? KeyCode::kIgnored : KeyCode::kDelete);
     case VK_PRIOR:
-      return Code(KeyCode::kIgnored);
+      return KeyOf(KeyCode::kIgnored);
     case VK_NEXT:
-      return Code(m.ctrl ? KeyCode::kRefused : KeyCode::kIgnored);  // Ctrl+PgDn rings
+      return KeyOf(m.ctrl ? KeyCode::kRefused : KeyCode::kIgnored);  // Ctrl+PgDn rings
     case VK_ESCAPE:
-      return Code(m.alt ? KeyCode::kIgnored : KeyCode::kEraseLine);
+      return KeyOf(m.alt ? KeyCode::kIgnored : KeyCode::kEraseLine);
     case VK_BACK:
-      return Code(m.alt ? KeyCode::kIgnored : KeyCode::kBackspace);
+      return KeyOf(m.alt ? KeyCode::kIgnored : KeyCode::kBackspace);
     case VK_TAB:
-      return Code(m.any() ? KeyCode::kIgnored : KeyCode::kTab);  // Shift+Tab does nothing
+      return KeyOf(m.any() ? KeyCode::kIgnored : KeyCode::kTab);  // Shift+Tab does nothing
     case VK_RETURN:
-      if (m.alt) return Code(KeyCode::kIgnored);
-      return Code(m.ctrl ? KeyCode::kLineFeed : KeyCode::kEnter);  // Ctrl+Enter types LF
+      if (m.alt) return KeyOf(KeyCode::kIgnored);
+      return KeyOf(m.ctrl ? KeyCode::kLineFeed : KeyCode::kEnter);  // Ctrl+Enter types LF
     case VK_CANCEL:
-      return Code(KeyCode::kBreak);  // Ctrl+Break
+      return KeyOf(KeyCode::kBreak);  // Ctrl+Break
     default:
       break;
   }
-  if (vk >= VK_F1 && vk <= VK_F12) return Code(m.any() ? KeyCode::kRefused : KeyCode::kFunction);
+  if (vk >= VK_F1 && vk <= VK_F12) return KeyOf(m.any() ? KeyCode::kRefused : KeyCode::kFunction);
   return std::nullopt;
 }
 
@@ -110,22 +99,20 @@ std::optional<Key> DecodeKeyRecord(const KeyRecord& record) {
     // Ctrl and Alt together are AltGr, which types characters ('@', '{', '\' on many
     // keyboards); Alt alone with a letter rings, with any other key does nothing.
     if (m.alt && !m.ctrl) {
-      return Code(vk >= 'A' && vk <= 'Z' ? KeyCode::kRefused : KeyCode::kIgnored);
+      return KeyOf(vk >= 'A' && vk <= 'Z' ? KeyCode::kRefused : KeyCode::kIgnored);
     }
   }
   const char16_t c = record.character;
   if (c == 0) {
     // Ctrl+2 types the code 0; other keys without a character do nothing.
-    if (m.ctrl && !m.alt && vk == '2') return Key{KeyCode::kControl, 0};
-    return Code(KeyCode::kIgnored);
+    if (m.ctrl && !m.alt && vk == '2') return ControlKey(0);
+    return KeyOf(KeyCode::kIgnored);
   }
-  if (c == 3) return Code(KeyCode::kBreak);  // Ctrl+C, with processed input off
-  if (c < 0x20) return Key{KeyCode::kControl, static_cast<std::uint8_t>(c)};
+  if (c == 3) return KeyOf(KeyCode::kBreak);  // Ctrl+C, with processed input off
+  if (c < 0x20) return ControlKey(static_cast<std::uint8_t>(c));
   // Typed text is taken in code page 437; a character it cannot hold rings.
-  if (const std::optional<unsigned char> byte = Cp437Byte(c)) {
-    return Key{KeyCode::kCharacter, *byte};
-  }
-  return Code(KeyCode::kRefused);
+  if (const std::optional<unsigned char> byte = Cp437Byte(c)) return CharacterKey(*byte);
+  return KeyOf(KeyCode::kRefused);
 }
 
 }  // namespace solfara::platform

@@ -9,17 +9,17 @@ namespace solfara::testing {
 
 /// A key that is no character.
 inline platform::Key C(platform::KeyCode code) {
-  return platform::Key{code, 0};
+  return platform::KeyOf(code);
 }
 
 /// A character key.
 inline platform::Key Char(std::uint8_t c) {
-  return platform::Key{platform::KeyCode::kCharacter, c};
+  return platform::CharacterKey(c);
 }
 
 /// A control code as the keyboard passes it on.
 inline platform::Key Ctl(std::uint8_t c) {
-  return platform::Key{platform::KeyCode::kControl, c};
+  return platform::ControlKey(c);
 }
 
 }  // namespace solfara::testing
