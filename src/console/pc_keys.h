@@ -1,6 +1,6 @@
-// The PC keyboard's keys as the console takes them: what each key does, and the control codes
-// as the Ctrl keys that type them, for redirected input and for the control codes the
-// keyboard passes on as they were typed.
+// The PC keyboard's keys as the console takes them: what each key does with the modifiers
+// held, and the control codes as the Ctrl keys that type them, for redirected input and for
+// the control codes the keyboard passes on as they were typed.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +53,7 @@ constexpr Key Char(std::uint8_t c) {
 /// The key that types a single code: a character, or the Ctrl key with that code.
 Key KeyForCode(std::uint8_t code);
 
-/// What a key from the keyboard does: a control code is its Ctrl key.
+/// What a key from the keyboard does, with the modifiers held.
 Key ConsoleKey(platform::Key key);
 
 }  // namespace solfara::console

@@ -332,8 +332,8 @@ void TestMachine::RedirectOutput() {
 Key Ch(char c) {
   return platform::CharacterKey(static_cast<std::uint8_t>(c));
 }
-Key K(KeyCode code) {
-  return platform::KeyOf(code);
+Key K(KeyCode code, Modifiers modifiers) {
+  return platform::KeyOf(code, modifiers);
 }
 
 }  // namespace solfara::testing

@@ -16,6 +16,8 @@ using console::EditResult;
 using console::EditState;
 using Edit = console::KeyCode;  // what a key does, for ApplyKey
 
+constexpr Modifiers kCtrl{.ctrl = true};
+
 constexpr console::Site kSite{0x1000, 0x0100};
 
 // A line typed at the keyboard and read with ReadLine at row 1, column 1.
@@ -54,6 +56,10 @@ std::vector<Key> operator+(std::vector<Key> a, KeyCode code) {
   a.push_back(K(code));
   return a;
 }
+std::vector<Key> operator+(std::vector<Key> a, Key key) {
+  a.push_back(key);
+  return a;
+}
 
 TEST_F(LineEditorTest, EditingKeys) {
   struct Case {
@@ -65,32 +71,33 @@ TEST_F(LineEditorTest, EditingKeys) {
   const Case kCases[] = {
       {"typing", Text("abc"), "abc", 0},
       {"overwrite by default", Text("abc") + KeyCode::kHome + Text("X"), "Xbc", 0},
-      {"insert", Text("abc") + KeyCode::kHome + KeyCode::kInsert + Text("X"), "Xabc", 0},
+      {"insert", Text("abc") + KeyCode::kHome + KeyCode::kIns + Text("X"), "Xabc", 0},
       {"a movement key ends insert",
-       Text("abc") + KeyCode::kHome + KeyCode::kInsert + Text("X") + KeyCode::kLeft + Text("Y"),
+       Text("abc") + KeyCode::kHome + KeyCode::kIns + Text("X") + KeyCode::kLeft + Text("Y"),
        "Yabc", 0},
       {"Ins twice is overwrite again",
-       Text("abc") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kInsert + Text("X"), "Xbc", 0},
-      {"Del keeps insert",
-       Text("abc") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kDelete + Text("X"), "Xbc", 0},
+       Text("abc") + KeyCode::kHome + KeyCode::kIns + KeyCode::kIns + Text("X"), "Xbc", 0},
+      {"Del keeps insert", Text("abc") + KeyCode::kHome + KeyCode::kIns + KeyCode::kDel + Text("X"),
+       "Xbc", 0},
       {"Left at 0 does nothing", Text("a") + KeyCode::kHome + KeyCode::kLeft + Text("b"), "b", 0},
       {"Right moves on", Text("abc") + KeyCode::kHome + KeyCode::kRight + Text("X"), "aXc", 0},
       {"End", Text("abc") + KeyCode::kHome + KeyCode::kEnd + Text("d"), "abcd", 0},
       {"Tab overwrites", Text("abcdefghij") + KeyCode::kHome + KeyCode::kTab, "        ij", 0},
-      {"Tab inserts", Text("ab") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kTab, "        ab",
-       0},
+      {"Tab inserts", Text("ab") + KeyCode::kHome + KeyCode::kIns + KeyCode::kTab, "        ab", 0},
       {"Ctrl+Left to the word before",
-       Text("foo bar.baz") + KeyCode::kWordLeft + KeyCode::kWordLeft + Text("X"), "foo Xar.baz", 0},
+       Text("foo bar.baz") + K(KeyCode::kLeft, kCtrl) + K(KeyCode::kLeft, kCtrl) + Text("X"),
+       "foo Xar.baz", 0},
       {"Ctrl+Left over non-word characters first",
-       Text("foo bar..  ") + KeyCode::kWordLeft + Text("X"), "foo Xar..  ", 0},
+       Text("foo bar..  ") + K(KeyCode::kLeft, kCtrl) + Text("X"), "foo Xar..  ", 0},
       {"Ctrl+Right to the next word",
-       Text("foo bar.baz") + KeyCode::kHome + KeyCode::kWordRight + Text("X"), "foo Xar.baz", 0},
+       Text("foo bar.baz") + KeyCode::kHome + K(KeyCode::kRight, kCtrl) + Text("X"), "foo Xar.baz",
+       0},
       {"Ctrl+Right from inside the last word to the end",
-       Text("foo bar") + KeyCode::kLeft + KeyCode::kLeft + KeyCode::kWordRight + Text("!"),
+       Text("foo bar") + KeyCode::kLeft + KeyCode::kLeft + K(KeyCode::kRight, kCtrl) + Text("!"),
        "foo bar!", 0},
-      {"Ctrl+J is ignored", Text("a") + KeyCode::kLineFeed + Text("b"), "ab", 0},
-      {"bell keys ring and change nothing", Text("a") + KeyCode::kRefused + Text("b"), "ab", 1},
-      {"ignored keys", Text("a") + KeyCode::kIgnored + Text("b"), "ab", 0},
+      {"Ctrl+J is ignored", Text("a") + platform::ControlKey(10) + Text("b"), "ab", 0},
+      {"bell keys ring and change nothing", Text("a") + KeyCode::kUp + Text("b"), "ab", 1},
+      {"ignored keys", Text("a") + KeyCode::kPgUp + Text("b"), "ab", 0},
       {"control characters are characters", {Ch('\x01'), Ch('\x1a')}, "\x01\x1a", 0},
   };
   for (const Case& c : kCases) {
@@ -240,8 +247,8 @@ TEST_F(LineEditorTest, AGroupThatWouldPass255IsRefusedWhole) {
 }
 
 TEST_F(LineEditorTest, InsertingIntoAFullLineIsRefused) {
-  TypeKeys(m_.keyboard, Text(std::string(255, 'a')) + KeyCode::kHome + KeyCode::kInsert +
-                            Text("x") + KeyCode::kTab);
+  TypeKeys(m_.keyboard, Text(std::string(255, 'a')) + KeyCode::kHome + KeyCode::kIns + Text("x") +
+                            KeyCode::kTab);
   EXPECT_EQ(Read(), std::string(255, 'a'));
   EXPECT_EQ(m_.screen.bells, 2);
 }
@@ -267,7 +274,7 @@ TEST_F(LineEditorTest, AnEditingKeyInAPasteEndsTheGroup) {
 TEST_F(LineEditorTest, RedrawBlanksWhatTheLineNoLongerCovers) {
   m_.screen.Fill('#');
   console().ClearScreen();
-  TypeKeys(m_.keyboard, Text("abcdef") + KeyCode::kHome + KeyCode::kDelete + KeyCode::kDelete);
+  TypeKeys(m_.keyboard, Text("abcdef") + KeyCode::kHome + KeyCode::kDel + KeyCode::kDel);
   EXPECT_EQ(Read("> "), "cdef");
   EXPECT_EQ(m_.screen.Row(1).substr(0, 10), "> cdef    ");
 }
@@ -300,7 +307,7 @@ TEST(LineEditorWrapTest, ALineWrapsAtColumnWAndScrollsTheWindow) {
   Console& console = m.Session().console;
   m.screen.Fill('#');
   m.screen.cursor = {24, 71};
-  TypeKeys(m.keyboard, Text("0123456789ABCDE") + KeyCode::kHome + KeyCode::kInsert + Text("x"));
+  TypeKeys(m.keyboard, Text("0123456789ABCDE") + KeyCode::kHome + KeyCode::kIns + Text("x"));
   m.keyboard.Type({K(KeyCode::kEnter)});
   EXPECT_EQ(console.ReadLine("", kSite), "x0123456789ABCDE");
   // The line began on row 24 at column 71; its wrap scrolled the window one row.
@@ -317,7 +324,7 @@ TEST(LineEditorWrapTest, KeyLineToggledByCtrlT) {
     TestMachine m(width, 25);
     Console& console = m.Session().console;
     m.screen.cursor = {1, 1};
-    TypeKeys(m.keyboard, Text("a") + KeyCode::kToggleKeyLine + Text("b"));
+    TypeKeys(m.keyboard, Text("a") + platform::ControlKey(0x14) + Text("b"));
     m.keyboard.Type({K(KeyCode::kEnter)});
     EXPECT_EQ(console.ReadLine("", kSite), "ab");
     EXPECT_EQ(m.screen.Row(25).substr(0, 10), "1       2 ") << width;
@@ -337,7 +344,7 @@ TEST(LineEditorWrapTest, TheKeyLineFollowsAResize) {
     TestMachine m(80, 25);
     Console& console = m.Session().console;
     console.ClearScreen();
-    TypeKeys(m.keyboard, Text("a") + KeyCode::kToggleKeyLine);
+    TypeKeys(m.keyboard, Text("a") + platform::ControlKey(0x14));
     m.keyboard.Change([&] { m.screen.Resize(c.width, c.height); });
     m.keyboard.Type({Ch('b')});
     m.keyboard.Type({K(KeyCode::kEnter)});
