@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "console/control_keys.h"
 #include "console/number_text.h"
+#include "console/pc_keys.h"
 #include "console/take_item.h"
 
 namespace solfara::console {
-
-using platform::Key;
-using platform::KeyCode;
 
 namespace {
 
@@ -366,8 +363,8 @@ std::string Console::Group(Source& source, std::uint8_t first) {
       const Key k = NextKey(source);
       if (!source.ended) next = k;
     } else {
-      next = machine_.keyboard.PollKey();
-      if (next) next = ConsoleKey(*next);
+      const std::optional<platform::Key> polled = machine_.keyboard.PollKey();
+      if (polled) next = ConsoleKey(*polled);
     }
     if (!next) break;
     if (next->code != KeyCode::kCharacter) {

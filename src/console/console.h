@@ -88,7 +88,7 @@ class Console {
   void BeginQuestion();
   void EndAnswer(Site site);
   Bytes EditLine(Site site);
-  platform::Key NextKey(Source& source);
+  Key NextKey(Source& source);
   std::string Group(Source& source, std::uint8_t first);
   bool EchoOnScreen() const { return !(input_redirected_ && output_redirected_); }
   void MoveTo(const EditState& s, std::size_t index);

@@ -14,8 +14,7 @@ EditResult Changed(std::size_t first, std::size_t old_length) {
 }
 
 // The keys that turn the insert flag off before they act.
-bool EndsInsert(platform::KeyCode code) {
-  using platform::KeyCode;
+bool EndsInsert(KeyCode code) {
   switch (code) {
     case KeyCode::kEnter:
     case KeyCode::kLeft:
@@ -124,8 +123,7 @@ void WordRight(EditState& s) {
   s.position = p;
 }
 
-EditResult ApplyKey(EditState& s, platform::Key key) {
-  using platform::KeyCode;
+EditResult ApplyKey(EditState& s, Key key) {
   if (EndsInsert(key.code)) s.insert = false;
   switch (key.code) {
     case KeyCode::kCharacter:
@@ -166,10 +164,7 @@ EditResult ApplyKey(EditState& s, platform::Key key) {
     case KeyCode::kBreak:
     case KeyCode::kToggleKeyLine:
     case KeyCode::kLineFeed:
-    case KeyCode::kFunction:
     case KeyCode::kIgnored:
-    case KeyCode::kCursorReport:
-    case KeyCode::kControl:
     case KeyCode::kScreenChanged:
       return {};
   }

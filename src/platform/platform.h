@@ -69,37 +69,79 @@ class Screen {
   virtual void Retake() = 0;
 };
 
+// The keys of the PC keyboard as they are pressed: which key, and which of Shift, Alt and Ctrl
+// are held with it. What a key does is the console's to decide.
 enum class KeyCode : std::uint8_t {
-  kCharacter,  // a character to enter; Key::character holds its code
+  kCharacter,  // a character typed; Key::character holds its code
+  kControl,    // a control code as typed (Ctrl with a letter, ...); Key::character holds it
   kEnter,
   kBackspace,
-  kDelete,
+  kTab,
+  kEsc,
+  kUp,
+  kDown,
   kLeft,
   kRight,
   kHome,
   kEnd,
-  kWordLeft,     // Ctrl+Left
-  kWordRight,    // Ctrl+Right
-  kDeleteToEnd,  // Ctrl+End
-  kEraseLine,    // Esc
-  kInsert,
-  kTab,
-  kLineFeed,       // Ctrl+J
-  kToggleKeyLine,  // Ctrl+T
-  kBreak,          // Ctrl+C, Ctrl+Break
-  kFunction,       // F1 to F12: no use
-  kRefused,        // keys that sound the bell: Up, Down, Ctrl+Home, Alt+letter, ...
-  kIgnored,        // keys that give no character and do nothing: PgUp, Shift+Tab, ...
-  kCursorReport,   // the terminal's answer to the cursor question: never a key
-  kControl,        // a control code as typed; Key::character holds it (the console maps it)
+  kPgUp,
+  kPgDn,
+  kIns,
+  kDel,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kUntypable,      // a character that the screen's character set has not
+  kOther,          // any other key (Pause, the menu key, ...), or bytes that name no key
+  kBreak,          // no key: Ctrl+Break, or nothing more can be typed
   kScreenChanged,  // no key: the window changed or the program went on after a stop
 };
 
+/// The function key F1 to F12 by its number.
+constexpr KeyCode FunctionKey(int number) {
+  return static_cast<KeyCode>(static_cast<int>(KeyCode::kF1) + number - 1);
+}
+
+struct Modifiers {
+  bool shift = false;
+  bool alt = false;
+  bool ctrl = false;
+  bool any() const { return shift || alt || ctrl; }
+  bool operator==(const Modifiers&) const = default;
+};
+
+// A key as it was pressed. A character or a control code comes with the modifiers that did
+// not go into typing it: Shift gives the capital, and Ctrl the control code.
 struct Key {
-  KeyCode code = KeyCode::kIgnored;
+  KeyCode code = KeyCode::kOther;
   std::uint8_t character = 0;
+  Modifiers modifiers{};
   bool operator==(const Key&) const = default;
 };
+
+/// A key that is no character, with the modifiers held.
+constexpr Key KeyOf(KeyCode code, Modifiers modifiers = {}) {
+  return Key{code, 0, modifiers};
+}
+
+/// A character typed.
+constexpr Key CharacterKey(std::uint8_t character, Modifiers modifiers = {}) {
+  return Key{KeyCode::kCharacter, character, modifiers};
+}
+
+/// A control code as typed.
+constexpr Key ControlKey(std::uint8_t code, Modifiers modifiers = {}) {
+  return Key{KeyCode::kControl, code, modifiers};
+}
 
 // The keyboard, read as keys. Only used while a line is edited or a key is awaited.
 class Keyboard {

@@ -598,7 +598,7 @@ std::optional<Key> PosixTerminal::TakeKey(bool no_more) {
     if (!d.complete) return std::nullopt;
     keys_.erase(0, d.consumed);
     // The answer to a question that stopped waiting for it: not a key.
-    if (d.key.code == KeyCode::kCursorReport) {
+    if (d.cursor_report) {
       question_waiting_ = false;
       continue;
     }
@@ -644,7 +644,7 @@ Key PosixTerminal::ReadWholeKey() {
     if (told_continues_ != continues) return key;  // went on after a stop
     key = ReadKey();
   }
-  if (key.code != KeyCode::kCharacter) return key;
+  if (key.code != KeyCode::kCharacter || key.modifiers.any()) return key;
   // The rest of a character of several bytes belongs to it, not to the next program: known
   // by the shape of its bytes, since terminals send UTF-8 whatever the locale says.
   for (std::size_t rest = ContinuationBytes(key.character); rest > 0; --rest) {

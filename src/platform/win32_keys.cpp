@@ -7,17 +7,6 @@
 namespace solfara::platform {
 namespace {
 
-constexpr Key Code(KeyCode code) {
-  return Key{code, 0};
-}
-
-struct Modifiers {
-  bool shift = false;
-  bool ctrl = false;
-  bool alt = false;
-  bool any() const { return shift || ctrl || alt; }
-};
-
 Modifiers ModifiersOf(std::uint32_t state) {
   Modifiers m;
   m.shift = (state & SHIFT_PRESSED) != 0;
@@ -48,50 +37,42 @@ bool ModifierAlone(std::uint16_t vk) {
   }
 }
 
-// A key with a side (Left, Right, Home, End) and its Ctrl form; with Alt it does nothing.
-Key SideKey(Modifiers m, KeyCode plain, KeyCode with_ctrl) {
-  if (m.ctrl) return Code(with_ctrl);
-  return Code(m.alt ? KeyCode::kIgnored : plain);
-}
-
 // The keys that give no character, and the few whose character the virtual-key code says
-// better: some hosts give Esc with character 0, and Ctrl+Backspace types 127.
-std::optional<Key> KeyOfVirtualCode(std::uint16_t vk, Modifiers m) {
+// better: some hosts give Esc with character 0, Ctrl+Backspace types 127 and Ctrl+Enter LF.
+std::optional<KeyCode> KeyOfVirtualCode(std::uint16_t vk) {
   switch (vk) {
     case VK_LEFT:
-      return SideKey(m, KeyCode::kLeft, KeyCode::kWordLeft);
+      return KeyCode::kLeft;
     case VK_RIGHT:
-      return SideKey(m, KeyCode::kRight, KeyCode::kWordRight);
+      return KeyCode::kRight;
     case VK_HOME:
-      return SideKey(m, KeyCode::kHome, KeyCode::kRefused);  // Ctrl+Home rings
+      return KeyCode::kHome;
     case VK_END:
-      return SideKey(m, KeyCode::kEnd, KeyCode::kDeleteToEnd);
+      return KeyCode::kEnd;
     case VK_UP:
+      return KeyCode::kUp;
     case VK_DOWN:
-      return Code(KeyCode::kRefused);
+      return KeyCode::kDown;
     case VK_INSERT:
-      return Code(m.any() ? KeyCode::kIgnored : KeyCode::kInsert);
+      return KeyCode::kIns;
     case VK_DELETE:
-      return Code(m.any() ? KeyCode::kIgnored : KeyCode::kDelete);
+      return KeyCode::kDel;
     case VK_PRIOR:
-      return Code(KeyCode::kIgnored);
+      return KeyCode::kPgUp;
     case VK_NEXT:
-      return Code(m.ctrl ? KeyCode::kRefused : KeyCode::kIgnored);  // Ctrl+PgDn rings
+      return KeyCode::kPgDn;
     case VK_ESCAPE:
-      return Code(m.alt ? KeyCode::kIgnored : KeyCode::kEraseLine);
+      return KeyCode::kEsc;
     case VK_BACK:
-      return Code(m.alt ? KeyCode::kIgnored : KeyCode::kBackspace);
+      return KeyCode::kBackspace;
     case VK_TAB:
-      return Code(m.any() ? KeyCode::kIgnored : KeyCode::kTab);  // Shift+Tab does nothing
+      return KeyCode::kTab;
     case VK_RETURN:
-      if (m.alt) return Code(KeyCode::kIgnored);
-      return Code(m.ctrl ? KeyCode::kLineFeed : KeyCode::kEnter);  // Ctrl+Enter types LF
-    case VK_CANCEL:
-      return Code(KeyCode::kBreak);  // Ctrl+Break
+      return KeyCode::kEnter;
     default:
       break;
   }
-  if (vk >= VK_F1 && vk <= VK_F12) return Code(m.any() ? KeyCode::kRefused : KeyCode::kFunction);
+  if (vk >= VK_F1 && vk <= VK_F12) return FunctionKey(vk - VK_F1 + 1);
   return std::nullopt;
 }
 
@@ -106,26 +87,27 @@ std::optional<Key> DecodeKeyRecord(const KeyRecord& record) {
   } else {
     if (ModifierAlone(vk)) return std::nullopt;
     if (m.alt && !m.ctrl && vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return std::nullopt;
-    if (const std::optional<Key> key = KeyOfVirtualCode(vk, m)) return key;
-    // Ctrl and Alt together are AltGr, which types characters ('@', '{', '\' on many
-    // keyboards); Alt alone with a letter rings, with any other key does nothing.
+    if (const std::optional<KeyCode> key = KeyOfVirtualCode(vk)) return KeyOf(*key, m);
+    if (vk == VK_CANCEL) return KeyOf(KeyCode::kBreak);  // Ctrl+Break
+    // Alt alone types no character: a letter key is its letter, whatever character comes
+    // with it; any other key with Alt is not told apart.
     if (m.alt && !m.ctrl) {
-      return Code(vk >= 'A' && vk <= 'Z' ? KeyCode::kRefused : KeyCode::kIgnored);
+      if (vk < 'A' || vk > 'Z') return KeyOf(KeyCode::kOther, m);
+      return CharacterKey(static_cast<std::uint8_t>(m.shift ? vk : vk - 'A' + 'a'), {.alt = true});
     }
   }
+  // A character comes alone: Shift, Ctrl and AltGr (Ctrl and Alt together, which types '@',
+  // '{', '\' on many keyboards) went into typing it.
   const char16_t c = record.character;
   if (c == 0) {
-    // Ctrl+2 types the code 0; other keys without a character do nothing.
-    if (m.ctrl && !m.alt && vk == '2') return Key{KeyCode::kControl, 0};
-    return Code(KeyCode::kIgnored);
+    // Ctrl+2 types the code 0; other keys without a character are no key of the PC keyboard.
+    if (m.ctrl && !m.alt && vk == '2') return ControlKey(0);
+    return KeyOf(KeyCode::kOther, m);
   }
-  if (c == 3) return Code(KeyCode::kBreak);  // Ctrl+C, with processed input off
-  if (c < 0x20) return Key{KeyCode::kControl, static_cast<std::uint8_t>(c)};
-  // Typed text is taken in code page 437; a character it cannot hold rings.
-  if (const std::optional<unsigned char> byte = Cp437Byte(c)) {
-    return Key{KeyCode::kCharacter, *byte};
-  }
-  return Code(KeyCode::kRefused);
+  if (c < 0x20) return ControlKey(static_cast<std::uint8_t>(c));
+  // Typed text is taken in code page 437.
+  if (const std::optional<unsigned char> byte = Cp437Byte(c)) return CharacterKey(*byte);
+  return KeyOf(KeyCode::kUntypable);
 }
 
 }  // namespace solfara::platform

@@ -16,8 +16,8 @@ struct KeyRecord {
   std::uint32_t control_state = 0;  // the console's control-key state flags
 };
 
-/// The key a record stands for; nothing for a record that is no key press (a key-up, Shift,
-/// Ctrl or Alt alone, a keypad digit of an Alt code).
+/// The key a record stands for, as it was pressed; nothing for a record that is no key press
+/// (a key-up, Shift, Ctrl or Alt alone, a keypad digit of an Alt code).
 std::optional<Key> DecodeKeyRecord(const KeyRecord& record);
 
 }  // namespace solfara::platform

@@ -9,26 +9,32 @@
 #include "console/console.h"
 #include "console/ending.h"
 #include "console/line_editor.h"
+#include "console/pc_keys.h"
 #include "test_machine.h"
 
 namespace {
 
 using solfara::platform::Key;
 using solfara::platform::KeyCode;
+using solfara::platform::KeyOf;
 using namespace solfara;
 
-constexpr KeyCode kKeys[] = {
-    KeyCode::kEnter,     KeyCode::kBackspace,   KeyCode::kDelete,        KeyCode::kLeft,
-    KeyCode::kRight,     KeyCode::kHome,        KeyCode::kEnd,           KeyCode::kWordLeft,
-    KeyCode::kWordRight, KeyCode::kDeleteToEnd, KeyCode::kEraseLine,     KeyCode::kInsert,
-    KeyCode::kTab,       KeyCode::kLineFeed,    KeyCode::kToggleKeyLine, KeyCode::kFunction,
-    KeyCode::kRefused,   KeyCode::kIgnored,
+constexpr platform::Modifiers kCtrl{.ctrl = true};
+
+// Keys as pressed, one for each editing key and for a key that rings or does nothing.
+constexpr Key kKeys[] = {
+    KeyOf(KeyCode::kEnter),      KeyOf(KeyCode::kBackspace),    KeyOf(KeyCode::kDel),
+    KeyOf(KeyCode::kLeft),       KeyOf(KeyCode::kRight),        KeyOf(KeyCode::kHome),
+    KeyOf(KeyCode::kEnd),        KeyOf(KeyCode::kLeft, kCtrl),  KeyOf(KeyCode::kRight, kCtrl),
+    KeyOf(KeyCode::kEnd, kCtrl), KeyOf(KeyCode::kEsc),          KeyOf(KeyCode::kIns),
+    KeyOf(KeyCode::kTab),        KeyOf(KeyCode::kEnter, kCtrl), platform::ControlKey(0x14),
+    KeyOf(KeyCode::kF1),         KeyOf(KeyCode::kUp),           KeyOf(KeyCode::kPgUp),
 };
 
 // A byte as a key: below 0x20 an editing key, else a character.
-Key KeyOf(std::uint8_t b) {
-  if (b < 0x20) return Key{kKeys[b % std::size(kKeys)], 0};
-  return Key{KeyCode::kCharacter, b};
+Key PressedKey(std::uint8_t b) {
+  if (b < 0x20) return kKeys[b % std::size(kKeys)];
+  return platform::CharacterKey(b);
 }
 
 void Check(bool ok) {
@@ -41,7 +47,7 @@ void EditPurely(const std::uint8_t* data, std::size_t size) {
   console::EditState s;
   for (std::size_t i = 0; i < size; ++i) {
     const std::string before = s.line;
-    const console::EditResult r = console::ApplyKey(s, KeyOf(data[i]));
+    const console::EditResult r = console::ApplyKey(s, console::ConsoleKey(PressedKey(data[i])));
     if (r.changed) {
       Check(r.first_changed <= before.size() && r.first_changed <= s.line.size());
       Check(before.compare(0, r.first_changed, s.line, 0, r.first_changed) == 0);
@@ -68,7 +74,7 @@ void EditOnTheMachine(const std::uint8_t* data, std::size_t size, bool redirecte
   if (redirected) {
     m.RedirectInput(std::string(reinterpret_cast<const char*>(data), size));
   } else {
-    for (std::size_t i = 0; i < size; ++i) m.keyboard.Type({KeyOf(data[i])});
+    for (std::size_t i = 0; i < size; ++i) m.keyboard.Type({PressedKey(data[i])});
   }
   console::Console& console = m.Session().console;
   try {

@@ -165,7 +165,7 @@ void FakeKeyboard::Discard() {
 
 void FakeKeyboard::Change(std::function<void()> change) {
   changes_.push_back(std::move(change));
-  Type({Key{KeyCode::kScreenChanged, 0}});
+  Type({K(KeyCode::kScreenChanged)});
 }
 
 void FakeKeyboard::Paste(std::string_view text) {
@@ -173,7 +173,7 @@ void FakeKeyboard::Paste(std::string_view text) {
   // As a terminal sends them: a control code is passed on as it was typed.
   for (const char c : text) {
     const auto code = static_cast<std::uint8_t>(c);
-    burst.push_back(Key{code < 32 ? KeyCode::kControl : KeyCode::kCharacter, code});
+    burst.push_back(code < 32 ? platform::ControlKey(code) : platform::CharacterKey(code));
   }
   Type(std::move(burst));
 }
@@ -334,10 +334,10 @@ void TestMachine::RedirectOutput() {
 }
 
 Key Ch(char c) {
-  return Key{KeyCode::kCharacter, static_cast<std::uint8_t>(c)};
+  return platform::CharacterKey(static_cast<std::uint8_t>(c));
 }
-Key K(KeyCode code) {
-  return Key{code, 0};
+Key K(KeyCode code, Modifiers modifiers) {
+  return platform::KeyOf(code, modifiers);
 }
 
 }  // namespace solfara::testing

@@ -26,6 +26,7 @@ using platform::FileStatus;
 using platform::FileStep;
 using platform::Key;
 using platform::KeyCode;
+using platform::Modifiers;
 
 // Thrown by the machine's exit; carries the exit code.
 struct MachineExit {
@@ -264,8 +265,8 @@ class TestMachine {
   static constexpr const char* kConfigPath = "/work/SOLFARA.CFG";
 };
 
-/// Key helpers.
+/// Key helpers: a character typed, and a key that is no character with the modifiers held.
 Key Ch(char c);
-Key K(KeyCode code);
+Key K(KeyCode code, Modifiers modifiers = {});
 
 }  // namespace solfara::testing

@@ -209,7 +209,7 @@ TEST(DialogueTest, AWidthChangeOrAContinueStartsTheQuestionAfreshBelowTheCursor)
     m.keyboard.Paste("play\r");
     m.keyboard.Paste("abcdefgh");
     for (int i = 0; i < 3; ++i) m.keyboard.Type({K(KeyCode::kLeft)});
-    m.keyboard.Type({K(KeyCode::kInsert)});
+    m.keyboard.Type({K(KeyCode::kIns)});
     m.keyboard.Change([&] { c.change(m.screen); });
     m.keyboard.Paste("XY");
     m.keyboard.Type({K(KeyCode::kEnter)});

@@ -1,4 +1,4 @@
-// Keys as the tables of the key tests write them.
+// Keys as the tables of the key tests write them: what was pressed, with the modifiers held.
 #pragma once
 
 #include <cstdint>
@@ -7,19 +7,26 @@
 
 namespace solfara::testing {
 
+inline constexpr platform::Modifiers kShift{.shift = true};
+inline constexpr platform::Modifiers kAlt{.alt = true};
+inline constexpr platform::Modifiers kCtrl{.ctrl = true};
+inline constexpr platform::Modifiers kShiftAlt{.shift = true, .alt = true};
+inline constexpr platform::Modifiers kShiftCtrl{.shift = true, .ctrl = true};
+inline constexpr platform::Modifiers kAltCtrl{.alt = true, .ctrl = true};
+
 /// A key that is no character.
-inline platform::Key C(platform::KeyCode code) {
-  return platform::Key{code, 0};
+inline platform::Key C(platform::KeyCode code, platform::Modifiers modifiers = {}) {
+  return platform::KeyOf(code, modifiers);
 }
 
 /// A character key.
-inline platform::Key Char(std::uint8_t c) {
-  return platform::Key{platform::KeyCode::kCharacter, c};
+inline platform::Key Char(std::uint8_t c, platform::Modifiers modifiers = {}) {
+  return platform::CharacterKey(c, modifiers);
 }
 
 /// A control code as the keyboard passes it on.
-inline platform::Key Ctl(std::uint8_t c) {
-  return platform::Key{platform::KeyCode::kControl, c};
+inline platform::Key Ctl(std::uint8_t c, platform::Modifiers modifiers = {}) {
+  return platform::ControlKey(c, modifiers);
 }
 
 }  // namespace solfara::testing

@@ -9,9 +9,14 @@
 namespace solfara::testing {
 namespace {
 
+using console::Char;
+using console::Code;
 using console::Console;
 using console::EditResult;
 using console::EditState;
+using Edit = console::KeyCode;  // what a key does, for ApplyKey
+
+constexpr Modifiers kCtrl{.ctrl = true};
 
 constexpr console::Site kSite{0x1000, 0x0100};
 
@@ -51,6 +56,10 @@ std::vector<Key> operator+(std::vector<Key> a, KeyCode code) {
   a.push_back(K(code));
   return a;
 }
+std::vector<Key> operator+(std::vector<Key> a, Key key) {
+  a.push_back(key);
+  return a;
+}
 
 TEST_F(LineEditorTest, EditingKeys) {
   struct Case {
@@ -62,32 +71,33 @@ TEST_F(LineEditorTest, EditingKeys) {
   const Case kCases[] = {
       {"typing", Text("abc"), "abc", 0},
       {"overwrite by default", Text("abc") + KeyCode::kHome + Text("X"), "Xbc", 0},
-      {"insert", Text("abc") + KeyCode::kHome + KeyCode::kInsert + Text("X"), "Xabc", 0},
+      {"insert", Text("abc") + KeyCode::kHome + KeyCode::kIns + Text("X"), "Xabc", 0},
       {"a movement key ends insert",
-       Text("abc") + KeyCode::kHome + KeyCode::kInsert + Text("X") + KeyCode::kLeft + Text("Y"),
+       Text("abc") + KeyCode::kHome + KeyCode::kIns + Text("X") + KeyCode::kLeft + Text("Y"),
        "Yabc", 0},
       {"Ins twice is overwrite again",
-       Text("abc") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kInsert + Text("X"), "Xbc", 0},
-      {"Del keeps insert",
-       Text("abc") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kDelete + Text("X"), "Xbc", 0},
+       Text("abc") + KeyCode::kHome + KeyCode::kIns + KeyCode::kIns + Text("X"), "Xbc", 0},
+      {"Del keeps insert", Text("abc") + KeyCode::kHome + KeyCode::kIns + KeyCode::kDel + Text("X"),
+       "Xbc", 0},
       {"Left at 0 does nothing", Text("a") + KeyCode::kHome + KeyCode::kLeft + Text("b"), "b", 0},
       {"Right moves on", Text("abc") + KeyCode::kHome + KeyCode::kRight + Text("X"), "aXc", 0},
       {"End", Text("abc") + KeyCode::kHome + KeyCode::kEnd + Text("d"), "abcd", 0},
       {"Tab overwrites", Text("abcdefghij") + KeyCode::kHome + KeyCode::kTab, "        ij", 0},
-      {"Tab inserts", Text("ab") + KeyCode::kHome + KeyCode::kInsert + KeyCode::kTab, "        ab",
-       0},
+      {"Tab inserts", Text("ab") + KeyCode::kHome + KeyCode::kIns + KeyCode::kTab, "        ab", 0},
       {"Ctrl+Left to the word before",
-       Text("foo bar.baz") + KeyCode::kWordLeft + KeyCode::kWordLeft + Text("X"), "foo Xar.baz", 0},
+       Text("foo bar.baz") + K(KeyCode::kLeft, kCtrl) + K(KeyCode::kLeft, kCtrl) + Text("X"),
+       "foo Xar.baz", 0},
       {"Ctrl+Left over non-word characters first",
-       Text("foo bar..  ") + KeyCode::kWordLeft + Text("X"), "foo Xar..  ", 0},
+       Text("foo bar..  ") + K(KeyCode::kLeft, kCtrl) + Text("X"), "foo Xar..  ", 0},
       {"Ctrl+Right to the next word",
-       Text("foo bar.baz") + KeyCode::kHome + KeyCode::kWordRight + Text("X"), "foo Xar.baz", 0},
+       Text("foo bar.baz") + KeyCode::kHome + K(KeyCode::kRight, kCtrl) + Text("X"), "foo Xar.baz",
+       0},
       {"Ctrl+Right from inside the last word to the end",
-       Text("foo bar") + KeyCode::kLeft + KeyCode::kLeft + KeyCode::kWordRight + Text("!"),
+       Text("foo bar") + KeyCode::kLeft + KeyCode::kLeft + K(KeyCode::kRight, kCtrl) + Text("!"),
        "foo bar!", 0},
-      {"Ctrl+J is ignored", Text("a") + KeyCode::kLineFeed + Text("b"), "ab", 0},
-      {"bell keys ring and change nothing", Text("a") + KeyCode::kRefused + Text("b"), "ab", 1},
-      {"ignored keys", Text("a") + KeyCode::kIgnored + Text("b"), "ab", 0},
+      {"Ctrl+J is ignored", Text("a") + platform::ControlKey(10) + Text("b"), "ab", 0},
+      {"bell keys ring and change nothing", Text("a") + KeyCode::kUp + Text("b"), "ab", 1},
+      {"ignored keys", Text("a") + KeyCode::kPgUp + Text("b"), "ab", 0},
       {"control characters are characters", {Ch('\x01'), Ch('\x1a')}, "\x01\x1a", 0},
   };
   for (const Case& c : kCases) {
@@ -107,89 +117,102 @@ TEST(ApplyKeyTest, EveryEditingKeyOnThePlainState) {
   struct Case {
     const char* what;
     EditState before;
-    Key key;
+    console::Key key;
     EditState after;
     EditResult result;  // changed, first changed, old length, refused
   };
   const Case kCases[] = {
       {"a character overwrites",
        {"abc", 1, false},
-       Ch('X'),
+       Char('X'),
        {"aXc", 2, false},
        {true, 1, 3, false}},
-      {"a character inserts", {"abc", 1, true}, Ch('X'), {"aXbc", 2, true}, {true, 1, 3, false}},
-      {"at the end it appends", {"ab", 2, false}, Ch('c'), {"abc", 3, false}, {true, 2, 2, false}},
+      {"a character inserts", {"abc", 1, true}, Char('X'), {"aXbc", 2, true}, {true, 1, 3, false}},
+      {"at the end it appends",
+       {"ab", 2, false},
+       Char('c'),
+       {"abc", 3, false},
+       {true, 2, 2, false}},
       {"Backspace",
        {"abc", 2, false},
-       K(KeyCode::kBackspace),
+       Code(Edit::kBackspace),
        {"ac", 1, false},
        {true, 1, 3, false}},
       {"Backspace at 0 deletes the first",
        {"abc", 0, false},
-       K(KeyCode::kBackspace),
+       Code(Edit::kBackspace),
        {"bc", 0, false},
        {true, 0, 3, false}},
       {"Backspace keeps insert",
        {"abc", 2, true},
-       K(KeyCode::kBackspace),
+       Code(Edit::kBackspace),
        {"ac", 1, true},
        {true, 1, 3, false}},
-      {"Del", {"abc", 1, false}, K(KeyCode::kDelete), {"ac", 1, false}, {true, 1, 3, false}},
-      {"Del at the end", {"abc", 3, false}, K(KeyCode::kDelete), {"abc", 3, false}, {}},
-      {"Left ends insert", {"abc", 2, true}, K(KeyCode::kLeft), {"abc", 1, false}, {}},
-      {"Left at 0", {"abc", 0, false}, K(KeyCode::kLeft), {"abc", 0, false}, {}},
-      {"Right", {"abc", 1, false}, K(KeyCode::kRight), {"abc", 2, false}, {}},
+      {"Del", {"abc", 1, false}, Code(Edit::kDelete), {"ac", 1, false}, {true, 1, 3, false}},
+      {"Del at the end", {"abc", 3, false}, Code(Edit::kDelete), {"abc", 3, false}, {}},
+      {"Left ends insert", {"abc", 2, true}, Code(Edit::kLeft), {"abc", 1, false}, {}},
+      {"Left at 0", {"abc", 0, false}, Code(Edit::kLeft), {"abc", 0, false}, {}},
+      {"Right", {"abc", 1, false}, Code(Edit::kRight), {"abc", 2, false}, {}},
       {"Right at the end enters a blank",
        {"abc", 3, false},
-       K(KeyCode::kRight),
+       Code(Edit::kRight),
        {"abc ", 4, false},
        {true, 3, 3, false}},
-      {"Home", {"abc", 2, true}, K(KeyCode::kHome), {"abc", 0, false}, {}},
-      {"End", {"abc", 0, false}, K(KeyCode::kEnd), {"abc", 3, false}, {}},
+      {"Home", {"abc", 2, true}, Code(Edit::kHome), {"abc", 0, false}, {}},
+      {"End", {"abc", 0, false}, Code(Edit::kEnd), {"abc", 3, false}, {}},
       {"Ctrl+Left over blanks to the word's start",
        {"one  two", 6, false},
-       K(KeyCode::kWordLeft),
+       Code(Edit::kWordLeft),
        {"one  two", 5, false},
        {}},
       {"Ctrl+Left from a word's start",
        {"one  two", 5, false},
-       K(KeyCode::kWordLeft),
+       Code(Edit::kWordLeft),
        {"one  two", 0, false},
        {}},
       {"Ctrl+Right to the next word",
        {"one, two", 1, false},
-       K(KeyCode::kWordRight),
+       Code(Edit::kWordRight),
        {"one, two", 5, false},
        {}},
-      {"Ctrl+Right to the end", {"one", 1, false}, K(KeyCode::kWordRight), {"one", 3, false}, {}},
+      {"Ctrl+Right to the end", {"one", 1, false}, Code(Edit::kWordRight), {"one", 3, false}, {}},
       {"Ctrl+End",
        {"abcdef", 2, true},
-       K(KeyCode::kDeleteToEnd),
+       Code(Edit::kDeleteToEnd),
        {"ab", 2, false},
        {true, 2, 6, false}},
-      {"Esc", {"abcdef", 4, true}, K(KeyCode::kEraseLine), {"", 0, false}, {true, 0, 6, false}},
-      {"Esc on an empty line", {"", 0, false}, K(KeyCode::kEraseLine), {"", 0, false}, {}},
-      {"Ins", {"abc", 1, false}, K(KeyCode::kInsert), {"abc", 1, true}, {}},
+      {"Esc", {"abcdef", 4, true}, Code(Edit::kEraseLine), {"", 0, false}, {true, 0, 6, false}},
+      {"Esc on an empty line", {"", 0, false}, Code(Edit::kEraseLine), {"", 0, false}, {}},
+      {"Ins", {"abc", 1, false}, Code(Edit::kInsert), {"abc", 1, true}, {}},
       {"Tab to the next multiple of 8",
        {"abc", 3, false},
-       K(KeyCode::kTab),
+       Code(Edit::kTab),
        {"abc     ", 8, false},
        {true, 3, 3, false}},
       {"Tab on a multiple of 8 is 8 blanks",
        {"", 0, false},
-       K(KeyCode::kTab),
+       Code(Edit::kTab),
        {std::string(8, ' '), 8, false},
        {true, 0, 0, false}},
       {"Ctrl+J ends insert and is ignored",
        {"abc", 1, true},
-       K(KeyCode::kLineFeed),
+       Code(Edit::kLineFeed),
        {"abc", 1, false},
        {}},
-      {"F1 does nothing", {"abc", 1, true}, K(KeyCode::kFunction), {"abc", 1, true}, {}},
-      {"Enter is the caller's", {"abc", 1, true}, K(KeyCode::kEnter), {"abc", 1, false}, {}},
+      {"a key that does nothing keeps insert",
+       {"abc", 1, true},
+       Code(Edit::kIgnored),
+       {"abc", 1, true},
+       {}},
+      {"a bell key changes nothing and keeps insert",
+       {"abc", 1, true},
+       Code(Edit::kRefused),
+       {"abc", 1, true},
+       {false, 0, 3, true}},
+      {"Enter is the caller's", {"abc", 1, true}, Code(Edit::kEnter), {"abc", 1, false}, {}},
       {"a full line refuses one more",
        {std::string(255, 'a'), 255, false},
-       Ch('b'),
+       Char('b'),
        {std::string(255, 'a'), 255, false},
        {false, 0, 255, true}},
   };
@@ -224,8 +247,8 @@ TEST_F(LineEditorTest, AGroupThatWouldPass255IsRefusedWhole) {
 }
 
 TEST_F(LineEditorTest, InsertingIntoAFullLineIsRefused) {
-  TypeKeys(m_.keyboard, Text(std::string(255, 'a')) + KeyCode::kHome + KeyCode::kInsert +
-                            Text("x") + KeyCode::kTab);
+  TypeKeys(m_.keyboard, Text(std::string(255, 'a')) + KeyCode::kHome + KeyCode::kIns + Text("x") +
+                            KeyCode::kTab);
   EXPECT_EQ(Read(), std::string(255, 'a'));
   EXPECT_EQ(m_.screen.bells, 2);
 }
@@ -251,7 +274,7 @@ TEST_F(LineEditorTest, AnEditingKeyInAPasteEndsTheGroup) {
 TEST_F(LineEditorTest, RedrawBlanksWhatTheLineNoLongerCovers) {
   m_.screen.Fill('#');
   console().ClearScreen();
-  TypeKeys(m_.keyboard, Text("abcdef") + KeyCode::kHome + KeyCode::kDelete + KeyCode::kDelete);
+  TypeKeys(m_.keyboard, Text("abcdef") + KeyCode::kHome + KeyCode::kDel + KeyCode::kDel);
   EXPECT_EQ(Read("> "), "cdef");
   EXPECT_EQ(m_.screen.Row(1).substr(0, 10), "> cdef    ");
 }
@@ -284,7 +307,7 @@ TEST(LineEditorWrapTest, ALineWrapsAtColumnWAndScrollsTheWindow) {
   Console& console = m.Session().console;
   m.screen.Fill('#');
   m.screen.cursor = {24, 71};
-  TypeKeys(m.keyboard, Text("0123456789ABCDE") + KeyCode::kHome + KeyCode::kInsert + Text("x"));
+  TypeKeys(m.keyboard, Text("0123456789ABCDE") + KeyCode::kHome + KeyCode::kIns + Text("x"));
   m.keyboard.Type({K(KeyCode::kEnter)});
   EXPECT_EQ(console.ReadLine("", kSite), "x0123456789ABCDE");
   // The line began on row 24 at column 71; its wrap scrolled the window one row.
@@ -301,7 +324,7 @@ TEST(LineEditorWrapTest, KeyLineToggledByCtrlT) {
     TestMachine m(width, 25);
     Console& console = m.Session().console;
     m.screen.cursor = {1, 1};
-    TypeKeys(m.keyboard, Text("a") + KeyCode::kToggleKeyLine + Text("b"));
+    TypeKeys(m.keyboard, Text("a") + platform::ControlKey(0x14) + Text("b"));
     m.keyboard.Type({K(KeyCode::kEnter)});
     EXPECT_EQ(console.ReadLine("", kSite), "ab");
     EXPECT_EQ(m.screen.Row(25).substr(0, 10), "1       2 ") << width;
@@ -321,7 +344,7 @@ TEST(LineEditorWrapTest, TheKeyLineFollowsAResize) {
     TestMachine m(80, 25);
     Console& console = m.Session().console;
     console.ClearScreen();
-    TypeKeys(m.keyboard, Text("a") + KeyCode::kToggleKeyLine);
+    TypeKeys(m.keyboard, Text("a") + platform::ControlKey(0x14));
     m.keyboard.Change([&] { m.screen.Resize(c.width, c.height); });
     m.keyboard.Type({Ch('b')});
     m.keyboard.Type({K(KeyCode::kEnter)});
