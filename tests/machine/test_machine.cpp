@@ -333,11 +333,4 @@ void TestMachine::RedirectOutput() {
   handles.output_console = false;
 }
 
-Key Ch(char c) {
-  return platform::CharacterKey(static_cast<std::uint8_t>(c));
-}
-Key K(KeyCode code, Modifiers modifiers) {
-  return platform::KeyOf(code, modifiers);
-}
-
 }  // namespace solfara::testing

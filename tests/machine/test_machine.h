@@ -13,6 +13,7 @@
 
 #include "config/session.h"
 #include "failure_of.h"
+#include "key_helpers.h"
 #include "platform/platform.h"
 
 namespace solfara::testing {
@@ -264,9 +265,5 @@ class TestMachine {
  public:
   static constexpr const char* kConfigPath = "/work/SOLFARA.CFG";
 };
-
-/// Key helpers: a character typed, and a key that is no character with the modifiers held.
-Key Ch(char c);
-Key K(KeyCode code, Modifiers modifiers = {});
 
 }  // namespace solfara::testing

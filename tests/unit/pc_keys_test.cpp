@@ -10,8 +10,8 @@ namespace solfara::console {
 namespace {
 
 using P = platform::KeyCode;
-using testing::C;
 using testing::Ctl;
+using testing::K;
 using testing::kAlt;
 using testing::kAltCtrl;
 using testing::kCtrl;
@@ -21,7 +21,7 @@ using testing::kShiftCtrl;
 
 // A character as pressed, beside the console's own Char.
 platform::Key Pressed(std::uint8_t c, platform::Modifiers modifiers = {}) {
-  return testing::Char(c, modifiers);
+  return testing::Ch(c, modifiers);
 }
 
 struct KeyCase {
@@ -44,8 +44,8 @@ const KeyCase kKeys[] = {
     {"Alt with a byte from 80h on does nothing", Pressed(0xE9, kAlt), Code(KeyCode::kIgnored)},
     {"Ctrl with a character of no control code", Pressed('1', kCtrl), Code(KeyCode::kIgnored)},
     {"Ctrl+Alt with a letter does nothing", Pressed('x', kAltCtrl), Code(KeyCode::kIgnored)},
-    {"a character the screen has not rings", C(P::kUntypable), Code(KeyCode::kRefused)},
-    {"Alt with one does nothing", C(P::kUntypable, kAlt), Code(KeyCode::kIgnored)},
+    {"a character the screen has not rings", K(P::kUntypable), Code(KeyCode::kRefused)},
+    {"Alt with one does nothing", K(P::kUntypable, kAlt), Code(KeyCode::kIgnored)},
     // Control codes as typed.
     {"Ctrl+C breaks", Ctl(3), Code(KeyCode::kBreak)},
     {"Ctrl+A is a character", Ctl(1), Char(1)},
@@ -56,77 +56,77 @@ const KeyCase kKeys[] = {
     {"a control code with Alt does nothing", Ctl(3, kAlt), Code(KeyCode::kIgnored)},
     {"a control code with Shift does nothing", Ctl(1, kShift), Code(KeyCode::kIgnored)},
     // Enter, Backspace, Tab, Esc.
-    {"Enter", C(P::kEnter), Code(KeyCode::kEnter)},
-    {"Shift+Enter is Enter", C(P::kEnter, kShift), Code(KeyCode::kEnter)},
-    {"Ctrl+Enter types LF", C(P::kEnter, kCtrl), Code(KeyCode::kLineFeed)},
-    {"Ctrl+Shift+Enter types LF", C(P::kEnter, kShiftCtrl), Code(KeyCode::kLineFeed)},
-    {"Alt+Enter does nothing", C(P::kEnter, kAlt), Code(KeyCode::kIgnored)},
-    {"Ctrl+Alt+Enter does nothing", C(P::kEnter, kAltCtrl), Code(KeyCode::kIgnored)},
-    {"Backspace", C(P::kBackspace), Code(KeyCode::kBackspace)},
-    {"Shift+Backspace", C(P::kBackspace, kShift), Code(KeyCode::kBackspace)},
-    {"Ctrl+Backspace", C(P::kBackspace, kCtrl), Code(KeyCode::kBackspace)},
-    {"Alt+Backspace does nothing", C(P::kBackspace, kAlt), Code(KeyCode::kIgnored)},
-    {"Ctrl+Alt+Backspace does nothing", C(P::kBackspace, kAltCtrl), Code(KeyCode::kIgnored)},
-    {"Tab", C(P::kTab), Code(KeyCode::kTab)},
-    {"Shift+Tab does nothing", C(P::kTab, kShift), Code(KeyCode::kIgnored)},
-    {"Ctrl+Tab does nothing", C(P::kTab, kCtrl), Code(KeyCode::kIgnored)},
-    {"Alt+Tab does nothing", C(P::kTab, kAlt), Code(KeyCode::kIgnored)},
-    {"Esc erases", C(P::kEsc), Code(KeyCode::kEraseLine)},
-    {"Shift+Esc erases", C(P::kEsc, kShift), Code(KeyCode::kEraseLine)},
-    {"Ctrl+Esc erases", C(P::kEsc, kCtrl), Code(KeyCode::kEraseLine)},
-    {"Alt+Esc does nothing", C(P::kEsc, kAlt), Code(KeyCode::kIgnored)},
+    {"Enter", K(P::kEnter), Code(KeyCode::kEnter)},
+    {"Shift+Enter is Enter", K(P::kEnter, kShift), Code(KeyCode::kEnter)},
+    {"Ctrl+Enter types LF", K(P::kEnter, kCtrl), Code(KeyCode::kLineFeed)},
+    {"Ctrl+Shift+Enter types LF", K(P::kEnter, kShiftCtrl), Code(KeyCode::kLineFeed)},
+    {"Alt+Enter does nothing", K(P::kEnter, kAlt), Code(KeyCode::kIgnored)},
+    {"Ctrl+Alt+Enter does nothing", K(P::kEnter, kAltCtrl), Code(KeyCode::kIgnored)},
+    {"Backspace", K(P::kBackspace), Code(KeyCode::kBackspace)},
+    {"Shift+Backspace", K(P::kBackspace, kShift), Code(KeyCode::kBackspace)},
+    {"Ctrl+Backspace", K(P::kBackspace, kCtrl), Code(KeyCode::kBackspace)},
+    {"Alt+Backspace does nothing", K(P::kBackspace, kAlt), Code(KeyCode::kIgnored)},
+    {"Ctrl+Alt+Backspace does nothing", K(P::kBackspace, kAltCtrl), Code(KeyCode::kIgnored)},
+    {"Tab", K(P::kTab), Code(KeyCode::kTab)},
+    {"Shift+Tab does nothing", K(P::kTab, kShift), Code(KeyCode::kIgnored)},
+    {"Ctrl+Tab does nothing", K(P::kTab, kCtrl), Code(KeyCode::kIgnored)},
+    {"Alt+Tab does nothing", K(P::kTab, kAlt), Code(KeyCode::kIgnored)},
+    {"Esc erases", K(P::kEsc), Code(KeyCode::kEraseLine)},
+    {"Shift+Esc erases", K(P::kEsc, kShift), Code(KeyCode::kEraseLine)},
+    {"Ctrl+Esc erases", K(P::kEsc, kCtrl), Code(KeyCode::kEraseLine)},
+    {"Alt+Esc does nothing", K(P::kEsc, kAlt), Code(KeyCode::kIgnored)},
     // The cursor keys.
-    {"Up rings", C(P::kUp), Code(KeyCode::kRefused)},
-    {"Down rings", C(P::kDown), Code(KeyCode::kRefused)},
-    {"Ctrl+Up rings", C(P::kUp, kCtrl), Code(KeyCode::kRefused)},
-    {"Alt+Down rings", C(P::kDown, kAlt), Code(KeyCode::kRefused)},
-    {"Left", C(P::kLeft), Code(KeyCode::kLeft)},
-    {"Shift+Left is Left", C(P::kLeft, kShift), Code(KeyCode::kLeft)},
-    {"Ctrl+Left", C(P::kLeft, kCtrl), Code(KeyCode::kWordLeft)},
-    {"Ctrl+Shift+Left", C(P::kLeft, kShiftCtrl), Code(KeyCode::kWordLeft)},
-    {"Ctrl+Alt+Left", C(P::kLeft, kAltCtrl), Code(KeyCode::kWordLeft)},
-    {"Alt+Left does nothing", C(P::kLeft, kAlt), Code(KeyCode::kIgnored)},
-    {"Right", C(P::kRight), Code(KeyCode::kRight)},
-    {"Shift+Right is Right", C(P::kRight, kShift), Code(KeyCode::kRight)},
-    {"Ctrl+Right", C(P::kRight, kCtrl), Code(KeyCode::kWordRight)},
-    {"Alt+Right does nothing", C(P::kRight, kAlt), Code(KeyCode::kIgnored)},
-    {"Home", C(P::kHome), Code(KeyCode::kHome)},
-    {"Shift+Home is Home", C(P::kHome, kShift), Code(KeyCode::kHome)},
-    {"Ctrl+Home rings", C(P::kHome, kCtrl), Code(KeyCode::kRefused)},
-    {"Ctrl+Alt+Home rings", C(P::kHome, kAltCtrl), Code(KeyCode::kRefused)},
-    {"Alt+Home does nothing", C(P::kHome, kAlt), Code(KeyCode::kIgnored)},
-    {"End", C(P::kEnd), Code(KeyCode::kEnd)},
-    {"Shift+End is End", C(P::kEnd, kShift), Code(KeyCode::kEnd)},
-    {"Ctrl+End deletes to the end", C(P::kEnd, kCtrl), Code(KeyCode::kDeleteToEnd)},
-    {"Ctrl+Alt+End deletes to the end", C(P::kEnd, kAltCtrl), Code(KeyCode::kDeleteToEnd)},
-    {"Alt+End does nothing", C(P::kEnd, kAlt), Code(KeyCode::kIgnored)},
-    {"PgUp does nothing", C(P::kPgUp), Code(KeyCode::kIgnored)},
-    {"Ctrl+PgUp does nothing", C(P::kPgUp, kCtrl), Code(KeyCode::kIgnored)},
-    {"PgDn does nothing", C(P::kPgDn), Code(KeyCode::kIgnored)},
-    {"Shift+PgDn does nothing", C(P::kPgDn, kShift), Code(KeyCode::kIgnored)},
-    {"Ctrl+PgDn rings", C(P::kPgDn, kCtrl), Code(KeyCode::kRefused)},
-    {"Ctrl+Alt+PgDn rings", C(P::kPgDn, kAltCtrl), Code(KeyCode::kRefused)},
-    {"Alt+PgDn does nothing", C(P::kPgDn, kAlt), Code(KeyCode::kIgnored)},
-    {"Ins", C(P::kIns), Code(KeyCode::kInsert)},
-    {"Shift+Ins does nothing", C(P::kIns, kShift), Code(KeyCode::kIgnored)},
-    {"Ctrl+Ins does nothing", C(P::kIns, kCtrl), Code(KeyCode::kIgnored)},
-    {"Alt+Ins does nothing", C(P::kIns, kAlt), Code(KeyCode::kIgnored)},
-    {"Del", C(P::kDel), Code(KeyCode::kDelete)},
-    {"Shift+Del does nothing", C(P::kDel, kShift), Code(KeyCode::kIgnored)},
-    {"Ctrl+Del does nothing", C(P::kDel, kCtrl), Code(KeyCode::kIgnored)},
-    {"Alt+Del does nothing", C(P::kDel, kAlt), Code(KeyCode::kIgnored)},
+    {"Up rings", K(P::kUp), Code(KeyCode::kRefused)},
+    {"Down rings", K(P::kDown), Code(KeyCode::kRefused)},
+    {"Ctrl+Up rings", K(P::kUp, kCtrl), Code(KeyCode::kRefused)},
+    {"Alt+Down rings", K(P::kDown, kAlt), Code(KeyCode::kRefused)},
+    {"Left", K(P::kLeft), Code(KeyCode::kLeft)},
+    {"Shift+Left is Left", K(P::kLeft, kShift), Code(KeyCode::kLeft)},
+    {"Ctrl+Left", K(P::kLeft, kCtrl), Code(KeyCode::kWordLeft)},
+    {"Ctrl+Shift+Left", K(P::kLeft, kShiftCtrl), Code(KeyCode::kWordLeft)},
+    {"Ctrl+Alt+Left", K(P::kLeft, kAltCtrl), Code(KeyCode::kWordLeft)},
+    {"Alt+Left does nothing", K(P::kLeft, kAlt), Code(KeyCode::kIgnored)},
+    {"Right", K(P::kRight), Code(KeyCode::kRight)},
+    {"Shift+Right is Right", K(P::kRight, kShift), Code(KeyCode::kRight)},
+    {"Ctrl+Right", K(P::kRight, kCtrl), Code(KeyCode::kWordRight)},
+    {"Alt+Right does nothing", K(P::kRight, kAlt), Code(KeyCode::kIgnored)},
+    {"Home", K(P::kHome), Code(KeyCode::kHome)},
+    {"Shift+Home is Home", K(P::kHome, kShift), Code(KeyCode::kHome)},
+    {"Ctrl+Home rings", K(P::kHome, kCtrl), Code(KeyCode::kRefused)},
+    {"Ctrl+Alt+Home rings", K(P::kHome, kAltCtrl), Code(KeyCode::kRefused)},
+    {"Alt+Home does nothing", K(P::kHome, kAlt), Code(KeyCode::kIgnored)},
+    {"End", K(P::kEnd), Code(KeyCode::kEnd)},
+    {"Shift+End is End", K(P::kEnd, kShift), Code(KeyCode::kEnd)},
+    {"Ctrl+End deletes to the end", K(P::kEnd, kCtrl), Code(KeyCode::kDeleteToEnd)},
+    {"Ctrl+Alt+End deletes to the end", K(P::kEnd, kAltCtrl), Code(KeyCode::kDeleteToEnd)},
+    {"Alt+End does nothing", K(P::kEnd, kAlt), Code(KeyCode::kIgnored)},
+    {"PgUp does nothing", K(P::kPgUp), Code(KeyCode::kIgnored)},
+    {"Ctrl+PgUp does nothing", K(P::kPgUp, kCtrl), Code(KeyCode::kIgnored)},
+    {"PgDn does nothing", K(P::kPgDn), Code(KeyCode::kIgnored)},
+    {"Shift+PgDn does nothing", K(P::kPgDn, kShift), Code(KeyCode::kIgnored)},
+    {"Ctrl+PgDn rings", K(P::kPgDn, kCtrl), Code(KeyCode::kRefused)},
+    {"Ctrl+Alt+PgDn rings", K(P::kPgDn, kAltCtrl), Code(KeyCode::kRefused)},
+    {"Alt+PgDn does nothing", K(P::kPgDn, kAlt), Code(KeyCode::kIgnored)},
+    {"Ins", K(P::kIns), Code(KeyCode::kInsert)},
+    {"Shift+Ins does nothing", K(P::kIns, kShift), Code(KeyCode::kIgnored)},
+    {"Ctrl+Ins does nothing", K(P::kIns, kCtrl), Code(KeyCode::kIgnored)},
+    {"Alt+Ins does nothing", K(P::kIns, kAlt), Code(KeyCode::kIgnored)},
+    {"Del", K(P::kDel), Code(KeyCode::kDelete)},
+    {"Shift+Del does nothing", K(P::kDel, kShift), Code(KeyCode::kIgnored)},
+    {"Ctrl+Del does nothing", K(P::kDel, kCtrl), Code(KeyCode::kIgnored)},
+    {"Alt+Del does nothing", K(P::kDel, kAlt), Code(KeyCode::kIgnored)},
     // The function keys.
-    {"F1 does nothing", C(P::kF1), Code(KeyCode::kIgnored)},
-    {"F12 does nothing", C(P::kF12), Code(KeyCode::kIgnored)},
-    {"Shift+F3 rings", C(P::kF3, kShift), Code(KeyCode::kRefused)},
-    {"Ctrl+F5 rings", C(P::kF5, kCtrl), Code(KeyCode::kRefused)},
-    {"Alt+F10 rings", C(P::kF10, kAlt), Code(KeyCode::kRefused)},
-    {"Ctrl+Alt+F12 rings", C(P::kF12, kAltCtrl), Code(KeyCode::kRefused)},
+    {"F1 does nothing", K(P::kF1), Code(KeyCode::kIgnored)},
+    {"F12 does nothing", K(P::kF12), Code(KeyCode::kIgnored)},
+    {"Shift+F3 rings", K(P::kF3, kShift), Code(KeyCode::kRefused)},
+    {"Ctrl+F5 rings", K(P::kF5, kCtrl), Code(KeyCode::kRefused)},
+    {"Alt+F10 rings", K(P::kF10, kAlt), Code(KeyCode::kRefused)},
+    {"Ctrl+Alt+F12 rings", K(P::kF12, kAltCtrl), Code(KeyCode::kRefused)},
     // What is no key of the table, and what is no key at all.
-    {"another key does nothing", C(P::kOther), Code(KeyCode::kIgnored)},
-    {"another key with Ctrl and Alt does nothing", C(P::kOther, kAltCtrl), Code(KeyCode::kIgnored)},
-    {"the break", C(P::kBreak), Code(KeyCode::kBreak)},
-    {"a change of the screen", C(P::kScreenChanged), Code(KeyCode::kScreenChanged)},
+    {"another key does nothing", K(P::kOther), Code(KeyCode::kIgnored)},
+    {"another key with Ctrl and Alt does nothing", K(P::kOther, kAltCtrl), Code(KeyCode::kIgnored)},
+    {"the break", K(P::kBreak), Code(KeyCode::kBreak)},
+    {"a change of the screen", K(P::kScreenChanged), Code(KeyCode::kScreenChanged)},
 };
 
 TEST(PcKeysTest, EachKeyWithTheModifiersHeld) {
@@ -136,9 +136,9 @@ TEST(PcKeysTest, EachKeyWithTheModifiersHeld) {
 TEST(PcKeysTest, EveryFunctionKeyDoesNothingAloneAndRingsWithAModifier) {
   for (int number = 1; number <= 12; ++number) {
     const P key = platform::FunctionKey(number);
-    EXPECT_EQ(ConsoleKey(C(key)), Code(KeyCode::kIgnored)) << "F" << number;
+    EXPECT_EQ(ConsoleKey(K(key)), Code(KeyCode::kIgnored)) << "F" << number;
     for (const platform::Modifiers m : {kShift, kCtrl, kAlt, kAltCtrl}) {
-      EXPECT_EQ(ConsoleKey(C(key, m)), Code(KeyCode::kRefused)) << "F" << number;
+      EXPECT_EQ(ConsoleKey(K(key, m)), Code(KeyCode::kRefused)) << "F" << number;
     }
   }
   EXPECT_EQ(platform::FunctionKey(1), P::kF1);

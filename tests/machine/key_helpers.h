@@ -1,4 +1,5 @@
-// Keys as the tables of the key tests write them: what was pressed, with the modifiers held.
+// Keys as the tests write them: what was pressed, with the modifiers held. One vocabulary for
+// every test: Ch a character, K a key that is no character, Ctl a control code as typed.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +16,12 @@ inline constexpr platform::Modifiers kShiftCtrl{.shift = true, .ctrl = true};
 inline constexpr platform::Modifiers kAltCtrl{.alt = true, .ctrl = true};
 
 /// A key that is no character.
-inline platform::Key C(platform::KeyCode code, platform::Modifiers modifiers = {}) {
+inline platform::Key K(platform::KeyCode code, platform::Modifiers modifiers = {}) {
   return platform::KeyOf(code, modifiers);
 }
 
 /// A character key.
-inline platform::Key Char(std::uint8_t c, platform::Modifiers modifiers = {}) {
+inline platform::Key Ch(std::uint8_t c, platform::Modifiers modifiers = {}) {
   return platform::CharacterKey(c, modifiers);
 }
 
