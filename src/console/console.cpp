@@ -17,6 +17,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kNoFitLength = 256;  // items this long always start on a new line
 constexpr std::string_view kRedo = "Redo from start";
+constexpr std::size_t kMaxGroup = 16;  // the most characters taken as having arrived together
 
 }  // namespace
 
