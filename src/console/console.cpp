@@ -64,7 +64,7 @@ CellPosition& Console::Position() {
     if (p.row == height_) {
       // Row H lies below the window: output starts in the same column of the row above.
       machine_.screen.ScrollWindow();
-      ++scrolls_;
+      drawn_.WindowScrolled();
       p.row = height_ - 1;
     }
     position_ = p;
@@ -76,7 +76,7 @@ void Console::ScreenNextRow() {
   CellPosition& p = Position();
   if (p.row >= height_ - 1) {
     machine_.screen.ScrollWindow();
-    ++scrolls_;
+    drawn_.WindowScrolled();
     p.row = height_ - 1;
   } else {
     ++p.row;
@@ -84,13 +84,13 @@ void Console::ScreenNextRow() {
 }
 
 void Console::ScreenLineEnd() {
-  line_shown_.clear();
+  drawn_.RowEnded();
   Position().column = 1;
   ScreenNextRow();
 }
 
 void Console::ScreenWrite(std::string_view text) {
-  line_shown_ += text;
+  drawn_.Drew(text);
   ScreenDraw(text);
 }
 
@@ -226,7 +226,7 @@ void Console::ClearScreen() {
   // From here on the screen is drawn from a known position: the dialogue's.
   drawing_ = true;
   position_ = CellPosition{1, 1};
-  line_shown_.clear();
+  drawn_.RowEnded();
   ShowCursor();  // the first question goes out with the clearing
 }
 
@@ -247,7 +247,7 @@ void Console::RetakeCursor() {
   machine_.screen.Retake();
   // What follows a command is printed where it left the cursor, without asking where that is.
   position_.reset();
-  line_shown_.clear();
+  drawn_.RowEnded();
 }
 
 void Console::DirectOutput(std::string_view text) {
@@ -270,7 +270,7 @@ void Console::DirectOutput(std::string_view text) {
     const char c = text[i];
     if (c == '\r') {
       Position().column = 1;
-      line_shown_.clear();
+      drawn_.RowEnded();
       ++i;
     } else if (c == '\n') {
       ScreenNextRow();
@@ -315,8 +315,7 @@ Key Console::NextKey(Source& source) {
 
 // Only the end of the line may stand in the pending wrap.
 void Console::MoveTo(const EditState& s, std::size_t index) {
-  if (!EchoOnScreen()) return;
-  position_ = CellOf(line_, index, index == s.line.size());
+  if (EchoOnScreen()) position_ = drawn_.CellAt(s, index);
 }
 
 // After a resize mid-line the line is drawn again from where the terminal put the cursor,
@@ -329,32 +328,23 @@ void Console::Reanchor(const EditState& s) {
     machine_.screen.ScrollScreen();
     at.row = height_ - 1;
   }
-  position_ = at;
-  line_ = Reanchored(line_, width_, at, s.position, s.position == s.line.size());
-  Redraw(s, 0, s.line.size());
+  DrawLine(drawn_.Reanchor(s, width_, at));
 }
 
 // After a width change or a stop the terminal may have moved or reflowed everything: the
 // question starts afresh on the row below the cursor, in the new width, over nothing else.
-void Console::Restart(const EditState& s, std::string_view prompt) {
+void Console::Restart(const EditState& s) {
   if (!EchoOnScreen()) return;
   position_.reset();
   ScreenLineEnd();  // asks where the cursor is now
-  ScreenWrite(prompt);
-  const CellPosition start = Position();
-  line_ = LinePlace{start.row, start.column, width_};
-  Redraw(s, 0, s.line.size());
+  ScreenWrite(drawn_.Prompt());
+  DrawLine(drawn_.Restart(s, Position(), width_));
 }
 
-void Console::Redraw(const EditState& s, std::size_t from, std::size_t old_length) {
-  if (!EchoOnScreen()) return;
-  const int before = scrolls_;
-  // Drawing from an index just past a full row starts in that row's pending wrap.
-  position_ = CellOf(line_, from, true);
-  std::string text = s.line.substr(from);
-  if (old_length > s.line.size()) text.append(old_length - s.line.size(), ' ');
-  ScreenWrite(text);
-  line_ = Scrolled(line_, scrolls_ - before);
+// The window may scroll as the text is drawn; the line follows it.
+void Console::DrawLine(const LineDrawing& drawing) {
+  position_ = drawing.cell;
+  ScreenWrite(drawing.text);
 }
 
 // Characters that arrived together with the first: the keys already typed ahead, or a run
@@ -382,29 +372,30 @@ std::string Console::Group(Source& source, std::uint8_t first) {
 
 void Console::Show(const EditState& s, const EditResult& result, Site site) {
   if (result.refused) Beep(site);
-  if (result.changed) Redraw(s, result.first_changed, result.old_length);
+  if (result.changed && EchoOnScreen()) {
+    DrawLine(drawn_.Redraw(s, result.first_changed, result.old_length));
+  }
 }
 
 Bytes Console::EditLine(Site site) {
   EditState s;
+  if (EchoOnScreen()) drawn_.Place(Position(), width_);
   // What the row shows before the line: a fresh start draws it again.
-  const std::string prompt = output_redirected_ ? std::string() : line_shown_;
-  if (EchoOnScreen()) {
-    const CellPosition start = Position();
-    line_ = LinePlace{start.row, start.column, width_};
-  }
-  continues_ = machine_.screen.Continues();
+  drawn_.Begin(!output_redirected_, machine_.screen.Continues());
   Source source;
   for (;;) {
     const Key key = NextKey(source);
     const int width = width_;
     const bool resized = SyncSize();
-    const bool continued = machine_.screen.Continues() != continues_;
-    continues_ = machine_.screen.Continues();
-    if (continued || (resized && width_ != width)) {
-      Restart(s, prompt);
-    } else if (resized) {
-      Reanchor(s);
+    switch (drawn_.Follow(resized, width_ != width, machine_.screen.Continues())) {
+      case Refit::kRestart:
+        Restart(s);
+        break;
+      case Refit::kReanchor:
+        Reanchor(s);
+        break;
+      case Refit::kNone:
+        break;
     }
     // The window has a new last row, or a new width of fields: the key line follows it.
     if (resized && key_line_shown_) ShowLastRow();

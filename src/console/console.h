@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/drawn_line.h"
 #include "console/failures.h"
 #include "console/line_editor.h"
-#include "console/line_place.h"
 #include "console/site.h"
 #include "platform/platform.h"
 
@@ -93,8 +93,8 @@ class Console {
   bool EchoOnScreen() const { return !(input_redirected_ && output_redirected_); }
   void MoveTo(const EditState& s, std::size_t index);
   void Reanchor(const EditState& s);
-  void Restart(const EditState& s, std::string_view prompt);
-  void Redraw(const EditState& s, std::size_t from, std::size_t old_length);
+  void Restart(const EditState& s);
+  void DrawLine(const LineDrawing& drawing);
   void Show(const EditState& s, const EditResult& result, Site site);
 
   platform::Machine& machine_;
@@ -106,13 +106,10 @@ class Console {
   std::optional<CellPosition> position_;  // asked of the terminal when first needed
   int output_column_ = 1;
   bool key_line_shown_ = false;
-  bool drawing_ = false;    // the screen was cleared: drawn from the console position since
-  std::string pending_;     // collected for standard output
-  Site pending_site_;       // of the print whose bytes begin pending_
-  int scrolls_ = 0;         // times the window has scrolled, so that the edited line follows it
-  LinePlace line_;          // of the line being edited
-  std::string line_shown_;  // what the screen shows of the current line, from its line end
-  int continues_ = 0;       // of the program after a stop, as last seen
+  bool drawing_ = false;  // the screen was cleared: drawn from the console position since
+  std::string pending_;   // collected for standard output
+  Site pending_site_;     // of the print whose bytes begin pending_
+  DrawnLine drawn_;       // the line being edited, as the screen shows it
 };
 
 }  // namespace solfara::console
