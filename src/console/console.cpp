@@ -377,6 +377,48 @@ void Console::Show(const EditState& s, const EditResult& result, Site site) {
   }
 }
 
+// After each key wait: a new window size or a continue of the program moves the line.
+void Console::FollowScreen(const EditState& s) {
+  const int width = width_;
+  const bool resized = SyncSize();
+  switch (drawn_.Follow(resized, width_ != width, machine_.screen.Continues())) {
+    case Refit::kRestart:
+      Restart(s);
+      break;
+    case Refit::kReanchor:
+      Reanchor(s);
+      break;
+    case Refit::kNone:
+      break;
+  }
+  // The window has a new last row, or a new width of fields: the key line follows it.
+  if (resized && key_line_shown_) ShowLastRow();
+}
+
+// The ends of the line: Enter gives it; a break, or redirected input that has no more,
+// ends the program there with the line shown whole.
+bool Console::EndLine(const EditState& s, Key key, bool input_ended, Site site) {
+  if (input_ended) {
+    MoveTo(s, s.line.size());
+    Flush();
+    failures_.ReportFailure(FailureCode::kInputPastEndOfFile, site);
+  }
+  if (key.code == KeyCode::kBreak) {
+    MoveTo(s, s.line.size());
+    KeepInWindow();
+    Flush();
+    failures_.ReportBreak();
+  }
+  if (key.code != KeyCode::kEnter) return false;
+  MoveTo(s, s.position);
+  KeepInWindow();
+  if (output_redirected_) {
+    WriteStream(s.line, site);
+    output_column_ += static_cast<int>(s.line.size());
+  }
+  return true;
+}
+
 Bytes Console::EditLine(Site site) {
   EditState s;
   if (EchoOnScreen()) drawn_.Place(Position(), width_);
@@ -385,40 +427,8 @@ Bytes Console::EditLine(Site site) {
   Source source;
   for (;;) {
     const Key key = NextKey(source);
-    const int width = width_;
-    const bool resized = SyncSize();
-    switch (drawn_.Follow(resized, width_ != width, machine_.screen.Continues())) {
-      case Refit::kRestart:
-        Restart(s);
-        break;
-      case Refit::kReanchor:
-        Reanchor(s);
-        break;
-      case Refit::kNone:
-        break;
-    }
-    // The window has a new last row, or a new width of fields: the key line follows it.
-    if (resized && key_line_shown_) ShowLastRow();
-    if (source.ended && !source.pending) {
-      MoveTo(s, s.line.size());
-      Flush();
-      failures_.ReportFailure(FailureCode::kInputPastEndOfFile, site);
-    }
-    if (key.code == KeyCode::kBreak) {
-      MoveTo(s, s.line.size());
-      KeepInWindow();
-      Flush();
-      failures_.ReportBreak();
-    }
-    if (key.code == KeyCode::kEnter) {
-      MoveTo(s, s.position);
-      KeepInWindow();
-      if (output_redirected_) {
-        WriteStream(s.line, site);
-        output_column_ += static_cast<int>(s.line.size());
-      }
-      return s.line;
-    }
+    FollowScreen(s);
+    if (EndLine(s, key, source.ended && !source.pending, site)) return s.line;
     if (key.code == KeyCode::kScreenChanged) {
       // Nothing typed: the screen has been followed above.
     } else if (key.code == KeyCode::kToggleKeyLine) {

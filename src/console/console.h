@@ -91,6 +91,8 @@ class Console {
   platform::Key NextKey(Source& source);
   std::string Group(Source& source, std::uint8_t first);
   bool EchoOnScreen() const { return !(input_redirected_ && output_redirected_); }
+  void FollowScreen(const EditState& s);
+  bool EndLine(const EditState& s, platform::Key key, bool input_ended, Site site);
   void MoveTo(const EditState& s, std::size_t index);
   void Reanchor(const EditState& s);
   void Restart(const EditState& s);
