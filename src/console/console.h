@@ -3,20 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/drawn_line.h"
 #include "console/failures.h"
 #include "console/line_editor.h"
+#include "console/screen_pen.h"
 #include "console/site.h"
 #include "platform/platform.h"
 
 namespace solfara::console {
 
 using platform::Bytes;
-using platform::CellPosition;
 
 class Console {
  public:
@@ -69,15 +67,7 @@ class Console {
   // The stream form, no screen position: printed on the terminal or to standard output.
   bool Plain() const;
   void ClaimTerminal();  // waits for the foreground when the terminal is needed
-  bool SyncSize();       // before an operation writes: a new window size; whether it changed
-  CellPosition& Position();
-  void ScreenNextRow();  // the column stays
-  void ScreenLineEnd();
-  void ScreenWrite(std::string_view text);
-  void ScreenDraw(std::string_view text);  // the cells only, the line shown not kept
-  void KeepInWindow();
-  void ShowCursor();
-  void ShowLastRow();  // the key line, or a blank row
+  void ShowLastRow();    // the key line, or a blank row
   void LineEnd(Site site);
   void PrintItem(std::string_view item, Site site);
   void WriteStream(std::string_view bytes, Site site);
@@ -93,25 +83,18 @@ class Console {
   bool EchoOnScreen() const { return !(input_redirected_ && output_redirected_); }
   void FollowScreen(const EditState& s);
   bool EndLine(const EditState& s, platform::Key key, bool input_ended, Site site);
-  void MoveTo(const EditState& s, std::size_t index);
-  void Reanchor(const EditState& s);
-  void Restart(const EditState& s);
-  void DrawLine(const LineDrawing& drawing);
   void Show(const EditState& s, const EditResult& result, Site site);
 
   platform::Machine& machine_;
   Failures& failures_;
   bool input_redirected_;
   bool output_redirected_;
-  int width_;
-  int height_;
-  std::optional<CellPosition> position_;  // asked of the terminal when first needed
+  ScreenPen pen_;  // draws on the screen from the console position, the edited line too
   int output_column_ = 1;
   bool key_line_shown_ = false;
   bool drawing_ = false;  // the screen was cleared: drawn from the console position since
   std::string pending_;   // collected for standard output
   Site pending_site_;     // of the print whose bytes begin pending_
-  DrawnLine drawn_;       // the line being edited, as the screen shows it
 };
 
 }  // namespace solfara::console
