@@ -1,6 +1,6 @@
 #include "console/console.h"
 
-#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "console/number_text.h"
@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kNoFitLength = 256;  // items this long always start on a new line
 constexpr std::string_view kRedo = "Redo from start";
+constexpr std::size_t kMaxGroup = 16;  // the most characters taken as having arrived together
 
 }  // namespace
 
@@ -22,8 +23,7 @@ Console::Console(platform::Machine& machine, Failures& failures)
       failures_(failures),
       input_redirected_(!machine.handles.InputIsConsole()),
       output_redirected_(!machine.handles.OutputIsConsole()),
-      width_(machine.screen.Width()),
-      height_(std::max(2, machine.screen.Height())) {}
+      pen_(machine.screen, EchoOnScreen()) {}
 
 Console::Sink Console::SinkNow() const {
   if (output_redirected_ || !machine_.screen.Foreground()) return Sink::kOutput;
@@ -42,80 +42,8 @@ void Console::ClaimTerminal() {
   if (!(input_redirected_ && output_redirected_)) machine_.screen.WaitForeground();
 }
 
-bool Console::SyncSize() {
-  const int width = machine_.screen.Width();
-  const int height = std::max(2, machine_.screen.Height());
-  if (width == width_ && height == height_) return false;
-  width_ = width;
-  height_ = height;
-  // The terminal has put its cursor somewhere in the new window: ask again when it matters.
-  position_.reset();
-  return true;
-}
-
-// The position is asked of the terminal only when something is about to depend on it.
-CellPosition& Console::Position() {
-  if (!position_) {
-    CellPosition p = machine_.screen.ReadCursor();  // always on the screen
-    if (p.row == height_) {
-      // Row H lies below the window: output starts in the same column of the row above.
-      machine_.screen.ScrollWindow();
-      ++scrolls_;
-      p.row = height_ - 1;
-    }
-    position_ = p;
-  }
-  return *position_;
-}
-
-void Console::ScreenNextRow() {
-  CellPosition& p = Position();
-  if (p.row >= height_ - 1) {
-    machine_.screen.ScrollWindow();
-    ++scrolls_;
-    p.row = height_ - 1;
-  } else {
-    ++p.row;
-  }
-}
-
-void Console::ScreenLineEnd() {
-  line_shown_.clear();
-  Position().column = 1;
-  ScreenNextRow();
-}
-
-void Console::ScreenWrite(std::string_view text) {
-  line_shown_ += text;
-  ScreenDraw(text);
-}
-
-void Console::ScreenDraw(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (Position().column == width_ + 1) ScreenLineEnd();
-    CellPosition& p = Position();
-    const std::size_t n =
-        std::min(text.size() - i, static_cast<std::size_t>(width_ - p.column + 1));
-    // Rows of a long line above the window have scrolled away: only its last rows show.
-    if (p.row >= 1) machine_.screen.PutText(p, text.substr(i, n));
-    p.column += static_cast<int>(n);
-    i += n;
-  }
-}
-
-void Console::KeepInWindow() {
-  if (position_) position_->row = std::clamp(position_->row, 1, height_ - 1);
-}
-
-void Console::ShowCursor() {
-  if (!position_) return;
-  machine_.screen.MoveCursor(
-      {std::clamp(position_->row, 1, height_), std::min(position_->column, width_)});
-}
-
 void Console::Flush() {
-  ShowCursor();
+  pen_.ShowCursor();
   machine_.screen.Flush();
   SendOutput();
 }
@@ -147,7 +75,7 @@ void Console::LineEnd(Site site) {
     WriteStream(kLineEnd, site);
     output_column_ = 1;
   } else {
-    ScreenLineEnd();
+    pen_.LineEnd();
   }
 }
 
@@ -156,41 +84,41 @@ void Console::WritePlain(std::string_view text, Site site) {
     WriteStream(text, site);
     output_column_ += static_cast<int>(text.size());
   } else {
-    ScreenWrite(text);
+    pen_.Write(text);
   }
 }
 
 void Console::PrintItem(std::string_view item, Site site) {
   const auto n = static_cast<int>(item.size());
-  const int c = Plain() ? output_column_ : Position().column;
-  const int room = width_ - (c - 1);
+  const int c = Plain() ? output_column_ : pen_.Position().column;
+  const int room = pen_.Width() - (c - 1);
   if (c != 1 && (room < 0 || n > room || item.size() >= kNoFitLength)) LineEnd(site);
   WritePlain(item, site);
 }
 
 void Console::PrintText(std::string_view text, Site site) {
-  SyncSize();
+  pen_.SyncSize();
   PrintItem(text, site);
-  ShowCursor();  // sent with whatever comes next, in one write
+  pen_.ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::PrintLine(std::string_view text, Site site) {
-  SyncSize();
+  pen_.SyncSize();
   if (!text.empty()) PrintItem(text, site);
   LineEnd(site);
-  ShowCursor();
+  pen_.ShowCursor();
 }
 
 void Console::PrintNumber(float value, Site site) {
-  SyncSize();
+  pen_.SyncSize();
   PrintItem(NumberText(value), site);
-  ShowCursor();  // sent with whatever comes next, in one write
+  pen_.ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::NewLine(Site site) {
-  SyncSize();
+  pen_.SyncSize();
   LineEnd(site);
-  ShowCursor();  // sent with whatever comes next, in one write
+  pen_.ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::Beep(Site site) {
@@ -202,32 +130,31 @@ void Console::Beep(Site site) {
 }
 
 void Console::ShowLastRow() {
-  machine_.screen.BlankRow(height_);
+  machine_.screen.BlankRow(pen_.Height());
   if (!key_line_shown_) return;
   std::string text;
-  for (int key = 1; key <= width_ / 8; ++key) {
+  for (int key = 1; key <= pen_.Width() / 8; ++key) {
     std::string field = std::to_string(key);
     field.resize(8, ' ');
     text += field;
   }
-  machine_.screen.PutText({height_, 1}, text);
+  machine_.screen.PutText({pen_.Height(), 1}, text);
 }
 
 void Console::ClearScreen() {
   ClaimTerminal();
   SendOutput();
-  SyncSize();
-  for (int row = 1; row < height_; ++row) machine_.screen.BlankRow(row);
+  pen_.SyncSize();
+  for (int row = 1; row < pen_.Height(); ++row) machine_.screen.BlankRow(row);
   ShowLastRow();
   // From here on the screen is drawn from a known position: the dialogue's.
   drawing_ = true;
-  position_ = CellPosition{1, 1};
-  line_shown_.clear();
-  ShowCursor();  // the first question goes out with the clearing
+  pen_.Home();
+  pen_.ShowCursor();  // the first question goes out with the clearing
 }
 
 void Console::ToggleKeyLine() {
-  SyncSize();
+  pen_.SyncSize();
   key_line_shown_ = !key_line_shown_;
   ShowLastRow();
   Flush();
@@ -242,12 +169,11 @@ void Console::HandOverCursor() {
 void Console::RetakeCursor() {
   machine_.screen.Retake();
   // What follows a command is printed where it left the cursor, without asking where that is.
-  position_.reset();
-  line_shown_.clear();
+  pen_.Forget();
 }
 
 void Console::DirectOutput(std::string_view text) {
-  SyncSize();
+  pen_.SyncSize();
   if (SinkNow() == Sink::kTerminal) {
     machine_.screen.Print(text);
     machine_.screen.Flush();
@@ -261,28 +187,7 @@ void Console::DirectOutput(std::string_view text) {
     (void)machine_.handles.WriteOutput(text);
     return;
   }
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\r') {
-      Position().column = 1;
-      line_shown_.clear();
-      ++i;
-    } else if (c == '\n') {
-      ScreenNextRow();
-      ++i;
-    } else if (c == '\a') {
-      machine_.screen.Bell();
-      ++i;
-    } else {
-      const std::size_t end = text.find_first_of("\r\n\a", i);
-      const std::size_t stop = end == std::string_view::npos ? text.size() : end;
-      // Nothing is edited after the ending's output: the line shown is not kept, which would
-      // take memory.
-      ScreenDraw(text.substr(i, stop - i));
-      i = stop;
-    }
-  }
+  pen_.DrawRaw(text);
   Flush();
 }
 
@@ -307,50 +212,6 @@ Key Console::NextKey(Source& source) {
   // A NUL byte cannot be typed as a character; it stands for the glyph 254.
   if (*byte == 0) return Key{KeyCode::kCharacter, 254};
   return KeyForCode(*byte);
-}
-
-// Only the end of the line may stand in the pending wrap.
-void Console::MoveTo(const EditState& s, std::size_t index) {
-  if (!EchoOnScreen()) return;
-  position_ = CellOf(line_, index, index == s.line.size());
-}
-
-// After a resize mid-line the line is drawn again from where the terminal put the cursor,
-// which stands on the cell of the edit position.
-void Console::Reanchor(const EditState& s) {
-  if (!EchoOnScreen()) return;
-  CellPosition at = machine_.screen.ReadCursor();
-  if (at.row == height_) {
-    // The terminal moved the line onto the last row: everything goes up one, the line too.
-    machine_.screen.ScrollScreen();
-    at.row = height_ - 1;
-  }
-  position_ = at;
-  line_ = Reanchored(line_, width_, at, s.position, s.position == s.line.size());
-  Redraw(s, 0, s.line.size());
-}
-
-// After a width change or a stop the terminal may have moved or reflowed everything: the
-// question starts afresh on the row below the cursor, in the new width, over nothing else.
-void Console::Restart(const EditState& s, std::string_view prompt) {
-  if (!EchoOnScreen()) return;
-  position_.reset();
-  ScreenLineEnd();  // asks where the cursor is now
-  ScreenWrite(prompt);
-  const CellPosition start = Position();
-  line_ = LinePlace{start.row, start.column, width_};
-  Redraw(s, 0, s.line.size());
-}
-
-void Console::Redraw(const EditState& s, std::size_t from, std::size_t old_length) {
-  if (!EchoOnScreen()) return;
-  const int before = scrolls_;
-  // Drawing from an index just past a full row starts in that row's pending wrap.
-  position_ = CellOf(line_, from, true);
-  std::string text = s.line.substr(from);
-  if (old_length > s.line.size()) text.append(old_length - s.line.size(), ' ');
-  ScreenWrite(text);
-  line_ = Scrolled(line_, scrolls_ - before);
 }
 
 // Characters that arrived together with the first: the keys already typed ahead, or a run
@@ -378,52 +239,50 @@ std::string Console::Group(Source& source, std::uint8_t first) {
 
 void Console::Show(const EditState& s, const EditResult& result, Site site) {
   if (result.refused) Beep(site);
-  if (result.changed) Redraw(s, result.first_changed, result.old_length);
+  if (result.changed) pen_.Redraw(s, result.first_changed, result.old_length);
+}
+
+// After each key wait: a new window size or a continue of the program moves the line.
+void Console::FollowScreen(const EditState& s) {
+  const int width = pen_.Width();
+  const bool resized = pen_.SyncSize();
+  pen_.Follow(s, resized, pen_.Width() != width);
+  // The window has a new last row, or a new width of fields: the key line follows it.
+  if (resized && key_line_shown_) ShowLastRow();
+}
+
+// The ends of the line: Enter gives it; a break, or redirected input that has no more,
+// ends the program there with the line shown whole.
+bool Console::EndLine(const EditState& s, Key key, bool input_ended, Site site) {
+  if (input_ended) {
+    pen_.MoveTo(s, s.line.size());
+    Flush();
+    failures_.ReportFailure(FailureCode::kInputPastEndOfFile, site);
+  }
+  if (key.code == KeyCode::kBreak) {
+    pen_.MoveTo(s, s.line.size());
+    pen_.KeepInWindow();
+    Flush();
+    failures_.ReportBreak();
+  }
+  if (key.code != KeyCode::kEnter) return false;
+  pen_.MoveTo(s, s.position);
+  pen_.KeepInWindow();
+  if (output_redirected_) {
+    WriteStream(s.line, site);
+    output_column_ += static_cast<int>(s.line.size());
+  }
+  return true;
 }
 
 Bytes Console::EditLine(Site site) {
   EditState s;
-  // What the row shows before the line: a fresh start draws it again.
-  const std::string prompt = output_redirected_ ? std::string() : line_shown_;
-  if (EchoOnScreen()) {
-    const CellPosition start = Position();
-    line_ = LinePlace{start.row, start.column, width_};
-  }
-  continues_ = machine_.screen.Continues();
+  pen_.BeginLine(!output_redirected_);
   Source source;
   for (;;) {
     const Key key = NextKey(source);
-    const int width = width_;
-    const bool resized = SyncSize();
-    const bool continued = machine_.screen.Continues() != continues_;
-    continues_ = machine_.screen.Continues();
-    if (continued || (resized && width_ != width)) {
-      Restart(s, prompt);
-    } else if (resized) {
-      Reanchor(s);
-    }
-    // The window has a new last row, or a new width of fields: the key line follows it.
-    if (resized && key_line_shown_) ShowLastRow();
-    if (source.ended && !source.pending) {
-      MoveTo(s, s.line.size());
-      Flush();
-      failures_.ReportFailure(FailureCode::kInputPastEndOfFile, site);
-    }
-    if (key.code == KeyCode::kBreak) {
-      MoveTo(s, s.line.size());
-      KeepInWindow();
-      Flush();
-      failures_.ReportBreak();
-    }
-    if (key.code == KeyCode::kEnter) {
-      MoveTo(s, s.position);
-      KeepInWindow();
-      if (output_redirected_) {
-        WriteStream(s.line, site);
-        output_column_ += static_cast<int>(s.line.size());
-      }
-      return s.line;
-    }
+    FollowScreen(s);
+    if (EndLine(s, key, source.ended && !source.pending, site)) return s.line;
     if (key.code == KeyCode::kScreenChanged) {
       // Nothing typed: the screen has been followed above.
     } else if (key.code == KeyCode::kToggleKeyLine) {
@@ -433,7 +292,7 @@ Bytes Console::EditLine(Site site) {
     } else {
       Show(s, ApplyKey(s, key), site);
     }
-    MoveTo(s, s.position);
+    pen_.MoveTo(s, s.position);
     Flush();
   }
 }
@@ -443,7 +302,7 @@ Bytes Console::EditLine(Site site) {
 // neither echoed by the terminal nor changed by it.
 void Console::BeginQuestion() {
   ClaimTerminal();
-  SyncSize();
+  pen_.SyncSize();
   // A line is edited on the screen from the console position: the dialogue cleared the
   // screen first, else the position is asked when first needed.
   drawing_ = true;
@@ -453,7 +312,7 @@ void Console::BeginQuestion() {
 // The answer's line end; with only standard output redirected, the screen's too.
 void Console::EndAnswer(Site site) {
   LineEnd(site);
-  if (output_redirected_ && !input_redirected_) ScreenLineEnd();
+  if (output_redirected_ && !input_redirected_) pen_.LineEnd();
 }
 
 Bytes Console::ReadItem(std::string_view prompt, Site site) {
@@ -466,7 +325,7 @@ Bytes Console::ReadItem(std::string_view prompt, Site site) {
     EndAnswer(site);
     if (const std::optional<std::string_view> item = TakeItem(line)) {
       if (std::optional<Bytes> text = MakeText(machine_.host, *item)) {
-        ShowCursor();
+        pen_.ShowCursor();
         return *std::move(text);
       }
       // No room for the item's text: its failure is written, and the question asked again.
@@ -486,7 +345,7 @@ Bytes Console::ReadLine(std::string_view prompt, Site site) {
   Flush();
   Bytes line = EditLine(site);
   EndAnswer(site);
-  ShowCursor();  // the line end goes out with the next question
+  pen_.ShowCursor();  // the line end goes out with the next question
   return line;
 }
 

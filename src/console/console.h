@@ -3,20 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/failures.h"
 #include "console/line_editor.h"
-#include "console/line_place.h"
+#include "console/screen_pen.h"
 #include "console/site.h"
 #include "platform/platform.h"
 
 namespace solfara::console {
 
 using platform::Bytes;
-using platform::CellPosition;
 
 class Console {
  public:
@@ -69,15 +67,7 @@ class Console {
   // The stream form, no screen position: printed on the terminal or to standard output.
   bool Plain() const;
   void ClaimTerminal();  // waits for the foreground when the terminal is needed
-  bool SyncSize();       // before an operation writes: a new window size; whether it changed
-  CellPosition& Position();
-  void ScreenNextRow();  // the column stays
-  void ScreenLineEnd();
-  void ScreenWrite(std::string_view text);
-  void ScreenDraw(std::string_view text);  // the cells only, the line shown not kept
-  void KeepInWindow();
-  void ShowCursor();
-  void ShowLastRow();  // the key line, or a blank row
+  void ShowLastRow();    // the key line, or a blank row
   void LineEnd(Site site);
   void PrintItem(std::string_view item, Site site);
   void WriteStream(std::string_view bytes, Site site);
@@ -91,28 +81,20 @@ class Console {
   Key NextKey(Source& source);
   std::string Group(Source& source, std::uint8_t first);
   bool EchoOnScreen() const { return !(input_redirected_ && output_redirected_); }
-  void MoveTo(const EditState& s, std::size_t index);
-  void Reanchor(const EditState& s);
-  void Restart(const EditState& s, std::string_view prompt);
-  void Redraw(const EditState& s, std::size_t from, std::size_t old_length);
+  void FollowScreen(const EditState& s);
+  bool EndLine(const EditState& s, Key key, bool input_ended, Site site);
   void Show(const EditState& s, const EditResult& result, Site site);
 
   platform::Machine& machine_;
   Failures& failures_;
   bool input_redirected_;
   bool output_redirected_;
-  int width_;
-  int height_;
-  std::optional<CellPosition> position_;  // asked of the terminal when first needed
+  ScreenPen pen_;  // draws on the screen from the console position, the edited line too
   int output_column_ = 1;
   bool key_line_shown_ = false;
-  bool drawing_ = false;    // the screen was cleared: drawn from the console position since
-  std::string pending_;     // collected for standard output
-  Site pending_site_;       // of the print whose bytes begin pending_
-  int scrolls_ = 0;         // times the window has scrolled, so that the edited line follows it
-  LinePlace line_;          // of the line being edited
-  std::string line_shown_;  // what the screen shows of the current line, from its line end
-  int continues_ = 0;       // of the program after a stop, as last seen
+  bool drawing_ = false;  // the screen was cleared: drawn from the console position since
+  std::string pending_;   // collected for standard output
+  Site pending_site_;     // of the print whose bytes begin pending_
 };
 
 }  // namespace solfara::console

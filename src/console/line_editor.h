@@ -13,8 +13,6 @@ namespace solfara::console {
 
 /// The longest line the editor keeps.
 inline constexpr std::size_t MAX_ANSWER_LENGTH = 255;
-/// The most characters taken as having arrived together.
-inline constexpr std::size_t kMaxGroup = 16;
 
 struct EditState {
   std::string line;
