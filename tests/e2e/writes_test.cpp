@@ -181,7 +181,9 @@ TEST(Writes, EachQuestionOfTheDialogueIsOneWriteWhenRedirected) {
       "B\r\n" + EntryQuestion(3),
       "\r\n",
   };
-  EXPECT_EQ(WritesTo(OwnLines(dir.Read("trace")), "pipe:["), expected);
+  // Standard output's pipe only: a sanitizer's runtime checks memory by writes to pipes of
+  // its own.
+  EXPECT_EQ(WritesTo(OwnLines(dir.Read("trace")), "(1<pipe:["), expected);
   EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {"A", "B"}));
 }
 
