@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
-#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/posix_calls.h"
@@ -22,34 +22,12 @@
 namespace solfara::platform {
 namespace {
 
-// DECSC and DECRC: ESC 7 and ESC 8 (an octal escape takes three digits at most).
-constexpr std::string_view kSaveCursor = "\0337";
-constexpr std::string_view kRestoreCursor = "\0338";
-
-void AppendCup(std::string& out, CellPosition at) {
-  char buffer[24];
-  const int n = std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", at.row, at.column);
-  out.append(buffer, static_cast<std::size_t>(n));
-}
-
-// A move by a number of rows or columns: final byte A up, B down, C right, D left.
-void AppendStep(std::string& out, int count, char final_byte) {
-  char buffer[16];
-  const int n = std::snprintf(buffer, sizeof buffer, "\x1b[%d%c", count, final_byte);
-  out.append(buffer, static_cast<std::size_t>(n));
-}
-
 // The bytes after a lead byte of UTF-8.
 std::size_t ContinuationBytes(unsigned char lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 1;
   if (lead >= 0xE0 && lead <= 0xEF) return 2;
   if (lead >= 0xF0 && lead <= 0xF4) return 3;
   return 0;
-}
-
-std::string ScrollRegion(int height) {
-  // A scroll region needs two rows; a two-row screen scrolls its one window row by blanking it.
-  return height > 2 ? "\x1b[1;" + std::to_string(height - 1) + "r" : std::string();
 }
 
 bool LocaleIsUtf8() {
@@ -64,6 +42,7 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
+constexpr std::string_view kCursorQuestion = "\x1b[6n";
 constexpr int kEscTimeoutMs = 30;      // a lone Esc is the Esc key after this
 constexpr int kReportTimeoutMs = 500;  // long enough for a slow remote link
 
@@ -173,7 +152,7 @@ bool PosixTerminal::WaitForegroundOf(int fd) {
 }
 
 void PosixTerminal::UpdateHold() {
-  HoldStops(raw_ || owned_);
+  HoldStops(raw_ || model_.Owned());
 }
 
 // After a continue the terminal is as the program had it again (raw mode, the scroll region,
@@ -183,7 +162,7 @@ void PosixTerminal::Resume() {
   if (continues == retaken_continues_ || !Foreground()) return;
   retaken_continues_ = continues;
   if (raw_) Insist([&] { return SetModes(key_fd_, raw_modes_); });
-  const std::string again = TakeAgainSequence();
+  const std::string again = model_.TakeAgain();
   if (!again.empty()) WriteAll(screen_fd_, again.data(), again.size());
 }
 
@@ -191,12 +170,19 @@ void PosixTerminal::UpdateSize() const {
   const int resizes = Resizes();
   if (resizes == seen_resizes_) return;
   seen_resizes_ = resizes;
+  resized_ = true;
   winsize size{};
   if (Present() && Control(screen_fd_, TIOCGWINSZ, &size)) {
     if (size.ws_col > 0) width_ = size.ws_col;
     if (size.ws_row > 0) rows_ = size.ws_row;
   }
   height_ = std::max(rows_, 2);
+}
+
+// A window change goes to the model before it draws.
+void PosixTerminal::FollowWindow() {
+  UpdateSize();
+  if (std::exchange(resized_, false)) model_.Resize(width_, rows_);
 }
 
 int PosixTerminal::Width() const {
@@ -219,91 +205,28 @@ void PosixTerminal::NoteContinue() {
   const int continues = platform::Continues();
   if (continues == seen_continues_) return;
   seen_continues_ = continues;
-  owned_ = false;
-  cursor_.reset();
-  relative_ = false;
+  Forget();
+}
+
+void PosixTerminal::Forget() {
+  model_.Forget();
   UpdateHold();
 }
 
-// A known cursor position is set again after a sequence that homes the cursor; an unknown
-// one is saved and restored around it.
-std::string PosixTerminal::KeepingCursor(const std::string& sequence) const {
-  if (relative_ || !cursor_)
-    return std::string(kSaveCursor) + sequence + std::string(kRestoreCursor);
-  std::string kept = sequence;
-  AppendCup(kept, *cursor_);
-  return kept;
-}
-
-std::string PosixTerminal::GiveBack() const {
-  if (!owned_) return {};
-  return KeepingCursor("\x1b[r") + "\x1b[?7h\x1b[?25h";
-}
-
-// After a stop the terminal is taken again where the shell left its cursor; the console
-// then starts its line afresh.
-std::string PosixTerminal::TakeAgainSequence() const {
-  return owned_ ? std::string(kSaveCursor) + ScrollRegion(height_) + std::string(kRestoreCursor) +
-                      "\x1b[?7l"
-                : "";
-}
-
-void PosixTerminal::UpdateSignalState() {
-  SetHandlerSequences(GiveBack(), TakeAgainSequence());
-}
-
-void PosixTerminal::Own() {
-  UpdateSize();
-  NoteContinue();
-  // Drawing where the cursor stands uses the terminal's own wrapping and scrolling.
-  if (relative_) return;
-  // A resize may have reset the scroll region, and the window has a new last row.
-  if (owned_ && region_resizes_ != seen_resizes_) owned_ = false;
-  if (owned_) return;
-  region_resizes_ = seen_resizes_;
-  out_ += ScrollRegion(height_);
-  cursor_.reset();  // setting the scroll region homes the cursor
-  out_ += "\x1b[?7l";
-  owned_ = true;
-  UpdateHold();
-}
-
-// The scroll region and auto-wrap go back to the terminal's own, the cursor where it is.
-void PosixTerminal::LoseOwnership() {
-  if (!owned_) return;
-  out_ += std::string(kSaveCursor) + "\x1b[r" + std::string(kRestoreCursor) + "\x1b[?7h";
-  owned_ = false;
+// Takes what the model says a drawing needs; a stop waits while the terminal is the program's.
+void PosixTerminal::Draw(const std::string& bytes) {
+  out_ += bytes;
   UpdateHold();
 }
 
 // The position cannot be had: drawing goes on from where the terminal's cursor stands.
-void PosixTerminal::CountFromHere() {
-  LoseOwnership();
-  relative_ = true;
-  relative_resizes_ = seen_resizes_;
-  cursor_ = CellPosition{1, 1};
+CellPosition PosixTerminal::CountFromHere() {
+  Draw(model_.CountFromHere());
+  return CellPosition{1, 1};
 }
 
-void PosixTerminal::Move(CellPosition to) {
-  if (relative_ && cursor_) {
-    to.row = std::clamp(to.row, 1, height_);
-    to.column = std::clamp(to.column, 1, width_);
-    if (*cursor_ == to) return;
-    // Down by line feeds, which scroll at the bottom as a cursor move would not.
-    const int rows = to.row - cursor_->row;
-    if (rows < 0) AppendStep(out_, -rows, 'A');
-    out_ += '\r';
-    if (rows > 0) out_.append(static_cast<std::size_t>(rows), '\n');
-    if (to.column > 1) AppendStep(out_, to.column - 1, 'C');
-    cursor_ = to;
-    return;
-  }
-  // No sequence addresses a cell off the window, however few its rows.
-  to.row = std::clamp(to.row, 1, rows_);
-  to.column = std::clamp(to.column, 1, width_);
-  if (cursor_ && *cursor_ == to) return;
-  AppendCup(out_, to);
-  cursor_ = to;
+void PosixTerminal::UpdateSignalState() {
+  SetHandlerSequences(model_.GiveBack(), model_.TakeAgain());
 }
 
 void PosixTerminal::AppendGlyph(unsigned char byte) {
@@ -322,8 +245,7 @@ void PosixTerminal::AppendGlyph(unsigned char byte) {
 }
 
 void PosixTerminal::Print(std::string_view bytes) {
-  // The terminal moves its cursor itself: where it stands is no longer known here.
-  cursor_.reset();
+  model_.Print();
   for (const char c : bytes) {
     if (c == '\r' || c == '\n' || c == '\a') {
       out_ += c;
@@ -334,68 +256,40 @@ void PosixTerminal::Print(std::string_view bytes) {
 }
 
 void PosixTerminal::PutText(CellPosition at, std::string_view text) {
-  UpdateSize();
-  const int last_row = relative_ ? height_ : rows_;
-  if (!Foreground() || at.row < 1 || at.row > last_row || at.column < 1 || at.column > width_) {
-    return;
-  }
-  Own();
-  Move(at);
-  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(width_ - at.column + 1));
+  FollowWindow();
+  if (!Foreground() || !model_.Drawable(at)) return;
+  NoteContinue();
+  const std::size_t n = model_.Fit(at, text.size());
+  Draw(model_.Draw(at, n));
   for (std::size_t i = 0; i < n; ++i) AppendGlyph(static_cast<unsigned char>(text[i]));
-  // With auto-wrap off the cursor stops in the last column; with the terminal's own
-  // wrapping it waits there for the next character.
-  cursor_ = CellPosition{at.row, std::min(at.column + static_cast<int>(n), width_)};
 }
 
 void PosixTerminal::BlankRow(int row) {
-  UpdateSize();
-  if (!Foreground() || row < 1 || row > (relative_ ? height_ : rows_)) return;
-  Own();
-  Move({row, 1});
-  out_ += "\x1b[2K";
+  FollowWindow();
+  if (!Foreground() || !model_.Drawable({row, 1})) return;
+  NoteContinue();
+  Draw(model_.Blank(row));
 }
 
 void PosixTerminal::ScrollWindow() {
   if (!Foreground()) return;
-  UpdateSize();
-  Own();
-  if (relative_) {
-    // The terminal's scrolling of its whole screen stands in for the window's.
-    Move({height_ - 1, 1});
-    out_ += '\n';
-    return;
-  }
-  if (height_ <= 2) {
-    BlankRow(1);
-    return;
-  }
-  Move({height_ - 1, 1});
-  out_ += '\n';  // a line feed on the bottom margin scrolls the region only
-  cursor_ = CellPosition{height_ - 1, 1};
+  FollowWindow();
+  NoteContinue();
+  Draw(model_.ScrollWindow());
 }
 
 void PosixTerminal::ScrollScreen() {
   if (!Foreground()) return;
-  UpdateSize();
-  Own();
-  if (relative_) {
-    out_ += '\n';
-    return;
-  }
-  // Without the scroll region for a moment, a line feed on the last row scrolls them all.
-  out_ += "\x1b[r";
-  cursor_.reset();
-  Move({height_, 1});
-  out_ += '\n' + ScrollRegion(height_);
-  cursor_.reset();  // setting the scroll region homes the cursor
+  FollowWindow();
+  NoteContinue();
+  Draw(model_.ScrollScreen());
 }
 
 void PosixTerminal::MoveCursor(CellPosition to) {
   if (!Foreground()) return;
-  UpdateSize();
-  Own();
-  Move(to);
+  FollowWindow();
+  NoteContinue();
+  Draw(model_.MoveCursor(to));
 }
 
 void PosixTerminal::Bell() {
@@ -414,22 +308,17 @@ void PosixTerminal::Flush() {
 void PosixTerminal::HandOver() {
   Flush();
   DropLateAnswer();
-  if (owned_ && Foreground()) {
-    const std::string back = GiveBack();
+  const std::string back = model_.GiveBack();
+  if (!back.empty() && Foreground()) {
     Insist([&] { return WriteAll(screen_fd_, back.data(), back.size()); });
   }
-  owned_ = false;
-  cursor_.reset();
-  relative_ = false;
-  UpdateSignalState();
-  UpdateHold();
+  // Given back: a signal from here on has nothing to give back.
+  SetHandlerSequences("", "");
+  Forget();
 }
 
 void PosixTerminal::Retake() {
-  owned_ = false;
-  cursor_.reset();
-  relative_ = false;
-  UpdateHold();
+  Forget();
 }
 
 void PosixTerminal::Restore() {
@@ -440,14 +329,11 @@ void PosixTerminal::Restore() {
 }
 
 CellPosition PosixTerminal::ReadCursor() {
-  UpdateSize();
+  FollowWindow();
   NoteContinue();
-  // Known unless the window changed since: the terminal may have moved its cursor then.
-  const int resizes_then = relative_ ? relative_resizes_ : region_resizes_;
-  if (cursor_ && (relative_ || owned_) && resizes_then == seen_resizes_) return *cursor_;
+  if (const std::optional<CellPosition> known = model_.KnownCursor()) return *known;
   if (!Foreground() || key_fd_ < 0 || !answers_reports_ || question_waiting_) {
-    CountFromHere();
-    return *cursor_;
+    return CountFromHere();
   }
   Flush();
   const bool was_raw = raw_;
@@ -455,11 +341,10 @@ CellPosition PosixTerminal::ReadCursor() {
   // Keys typed ahead belong to whoever reads them next, the answer would come behind them:
   // only a program reading its own keys (the keyboard open) asks among them.
   if (!was_raw && KeysWaiting()) {
-    if (!was_raw) SetRaw(false);
-    CountFromHere();
-    return *cursor_;
+    SetRaw(false);
+    return CountFromHere();
   }
-  WriteAll(screen_fd_, "\x1b[6n", 4);
+  WriteAll(screen_fd_, kCursorQuestion.data(), kCursorQuestion.size());
   question_waiting_ = true;
   CellPosition at{1, 1};
   const bool answered = AwaitAnswer(
@@ -467,14 +352,9 @@ CellPosition PosixTerminal::ReadCursor() {
   if (!was_raw) SetRaw(false);
   if (!answered) {
     answers_reports_ = false;  // a terminal that did not answer once is not asked again
-    CountFromHere();
-    return *cursor_;
+    return CountFromHere();
   }
-  at.row = std::clamp(at.row, 1, height_);
-  at.column = std::clamp(at.column, 1, width_);
-  relative_ = false;
-  cursor_ = at;
-  return at;
+  return model_.Answer(at);
 }
 
 // Bytes typed before the answer stay, in order, as the next keys; nothing after it is read.

@@ -1,6 +1,6 @@
 // The screen and the keyboard on the controlling terminal: raw mode, keys read
 // one byte at a time, and the cursor position question, whose answer arrives
-// among the keys.
+// among the keys. What each drawing needs is the model's (TerminalModel).
 #pragma once
 
 #include <termios.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/terminal_model.h"
 
 namespace solfara::platform {
 
@@ -54,11 +55,11 @@ class PosixTerminal final : public Screen, public Keyboard {
 
   bool Present() const { return screen_fd_ >= 0; }
   void UpdateSize() const;
+  void FollowWindow();
   void NoteContinue();
-  void Own();
-  void LoseOwnership();
-  void CountFromHere();
-  void Move(CellPosition to);
+  void Forget();
+  void Draw(const std::string& bytes);
+  CellPosition CountFromHere();
   void AppendGlyph(unsigned char byte);
   void SetRaw(bool raw);
   bool KeysWaiting() const;
@@ -67,9 +68,6 @@ class PosixTerminal final : public Screen, public Keyboard {
   bool AwaitAnswer(std::chrono::steady_clock::time_point deadline, CellPosition& at);
   void DropLateAnswer();
   std::optional<Key> TakeKey(bool no_more);
-  std::string KeepingCursor(const std::string& sequence) const;
-  std::string GiveBack() const;
-  std::string TakeAgainSequence() const;
   void UpdateSignalState();
   bool WaitForegroundOf(int fd);
   bool AwaitForeground(int fd);
@@ -80,15 +78,14 @@ class PosixTerminal final : public Screen, public Keyboard {
   int screen_fd_ = -1;  // where the screen is drawn
   int key_fd_ = -1;     // where keys come from
   mutable int width_ = 80;
-  mutable int height_ = 25;       // at least 2, as the console counts rows
-  mutable int rows_ = 25;         // the window's own rows, which may be only 1
-  mutable int seen_resizes_ = 0;  // window changes taken into the size
-  int region_resizes_ = 0;        // window changes when the scroll region was last set
-  int relative_resizes_ = 0;      // window changes when drawing began to count from the cursor
-  int seen_continues_ = 0;        // continues after a stop taken into the state
-  int retaken_continues_ = 0;     // continues after which the terminal was taken again
-  int told_resizes_ = 0;          // window changes when ReadKey last returned
-  int told_continues_ = 0;        // continues when ReadKey last returned
+  mutable int height_ = 25;                 // at least 2, as the console counts rows
+  mutable int rows_ = 25;                   // the window's own rows, which may be only 1
+  mutable int seen_resizes_ = 0;            // window changes taken into the size
+  mutable bool resized_ = false;            // since the model was told
+  int seen_continues_ = 0;                  // continues after a stop told to the model
+  int retaken_continues_ = 0;               // continues after which the terminal was taken again
+  int told_resizes_ = 0;                    // window changes when ReadKey last returned
+  int told_continues_ = 0;                  // continues when ReadKey last returned
   mutable std::optional<bool> foreground_;  // the last foreground check, while still good
   mutable int foreground_continues_ = 0;    // continues when it was made
   bool check_foreground_ = true;            // a key wait has begun: ask before reading
@@ -98,12 +95,7 @@ class PosixTerminal final : public Screen, public Keyboard {
   termios saved_modes_{};
   termios raw_modes_{};
   bool raw_ = false;
-  bool owned_ = false;  // scroll region and auto-wrap are ours
-  // Where the terminal's cursor is. Relative: the position could not be had, so it counts
-  // from wherever the cursor stood, which only ever moves relative to it, and the terminal
-  // wraps and scrolls in its own way.
-  std::optional<CellPosition> cursor_;
-  bool relative_ = false;
+  TerminalModel model_;  // the cursor, and whether the terminal is the program's
   std::string out_;
   std::string keys_;               // bytes read from the terminal and not yet taken as keys
   bool answers_reports_ = true;    // the terminal answers the cursor position question
