@@ -1,10 +1,9 @@
 #include "platform/posix_terminal.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include <chrono>
 #include <clocale>
 #include <cstring>
-#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/posix_calls.h"
@@ -22,6 +20,10 @@
 namespace solfara::platform {
 namespace {
 
+constexpr std::string_view kCursorQuestion = "\x1b[6n";
+constexpr int kEscTimeoutMs = 30;      // a lone Esc is the Esc key after this
+constexpr int kReportTimeoutMs = 500;  // long enough for a slow remote link
+
 // The bytes after a lead byte of UTF-8.
 std::size_t ContinuationBytes(unsigned char lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 1;
@@ -29,22 +31,6 @@ std::size_t ContinuationBytes(unsigned char lead) {
   if (lead >= 0xF0 && lead <= 0xF4) return 3;
   return 0;
 }
-
-bool LocaleIsUtf8() {
-  // LC_ALL, else LC_CTYPE, else LANG; the program's own locale stays "C".
-  const char* before = std::setlocale(LC_CTYPE, nullptr);
-  const std::string kept = before != nullptr ? before : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
-  }
-  std::setlocale(LC_CTYPE, kept.c_str());
-  return utf8;
-}
-
-constexpr std::string_view kCursorQuestion = "\x1b[6n";
-constexpr int kEscTimeoutMs = 30;      // a lone Esc is the Esc key after this
-constexpr int kReportTimeoutMs = 500;  // long enough for a slow remote link
 
 // The answer to ESC [ 6 n: ESC [ row ; column R. Bytes around it are keys typed ahead.
 bool TakeCursorReport(std::string& bytes, CellPosition& at) {
@@ -73,86 +59,40 @@ bool TakeCursorReport(std::string& bytes, CellPosition& at) {
   return false;
 }
 
+// The milliseconds until the deadline, none when it has passed.
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
+bool LocaleIsUtf8() {
+  // LC_ALL, else LC_CTYPE, else LANG; the program's own locale stays "C".
+  const char* before = std::setlocale(LC_CTYPE, nullptr);
+  const std::string kept = before != nullptr ? before : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+  }
+  std::setlocale(LC_CTYPE, kept.c_str());
+  return utf8;
+}
+
 }  // namespace
 
-PosixTerminal::PosixTerminal() {
-  const bool in_tty = IsTerminal(0);
-  const bool out_tty = IsTerminal(1);
-  if (!in_tty || !out_tty) {
-    do {
-      tty_fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    } while (tty_fd_ < 0 && errno == EINTR);
-  }
-  screen_fd_ = out_tty ? 1 : tty_fd_;
-  key_fd_ = in_tty ? 0 : tty_fd_;
-  seen_resizes_ = -1;
-  UpdateSize();
-  seen_continues_ = platform::Continues();
-  retaken_continues_ = seen_continues_;
-  told_continues_ = seen_continues_;
-  told_resizes_ = Resizes();
-  if (key_fd_ >= 0 && GetModes(key_fd_, saved_modes_)) {
-    have_saved_modes_ = true;
-    raw_modes_ = saved_modes_;
-    raw_modes_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                                 ICRNL | IXON | IXOFF);
-    raw_modes_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw_modes_.c_cflag |= CS8;
-    raw_modes_.c_cc[VMIN] = 1;
-    raw_modes_.c_cc[VTIME] = 0;
-  }
-  if (Present() || key_fd_ >= 0) {
-    InstallTerminalHandlers(screen_fd_, key_fd_, have_saved_modes_ ? &saved_modes_ : nullptr,
-                            raw_modes_);
-  }
-}
+PosixTerminal::PosixTerminal() : tty_(IsTerminal(0), IsTerminal(1)) {}
 
 PosixTerminal::~PosixTerminal() {
   Restore();
-  if (tty_fd_ >= 0) ::close(tty_fd_);
 }
 
-// Asked once, then known until the program stops and goes on, or waits for a key again:
-// only job control moves the terminal between process groups while the program runs.
 bool PosixTerminal::Foreground() const {
-  if (!Present()) return false;
-  const int continues = platform::Continues();
-  if (!foreground_ || foreground_continues_ != continues) {
-    foreground_continues_ = continues;
-    foreground_ = InForeground(screen_fd_);
-  }
-  return *foreground_;
+  return tty_.Foreground();
 }
 
 bool PosixTerminal::WaitForeground() {
-  return Present() && AwaitForeground(screen_fd_);
-}
-
-// Not in the background, after a stop if it had to be: the terminal is the program's, which
-// is known from here until the next stop.
-bool PosixTerminal::AwaitForeground(int fd) {
-  if (!WaitForegroundOf(fd)) return false;
-  foreground_ = true;
-  foreground_continues_ = platform::Continues();
-  return true;
-}
-
-bool PosixTerminal::WaitForegroundOf(int fd) {
-  while (InBackground(fd)) {
-    // Job control stops a background program that needs its terminal, as it would stop one
-    // that wrote to it; "fg" lets it go on. A stop that does not come (an orphaned group,
-    // SIGTTOU ignored) leaves the program without a screen.
-    HoldStops(false);
-    const int before = platform::Continues();
-    ::kill(0, SIGTTOU);
-    UpdateHold();
-    if (platform::Continues() == before) return false;
-  }
-  return true;
-}
-
-void PosixTerminal::UpdateHold() {
-  HoldStops(raw_ || model_.Owned());
+  const int fd = tty_.ScreenFd();
+  return fd >= 0 && tty_.AwaitForeground(fd);
 }
 
 // After a continue the terminal is as the program had it again (raw mode, the scroll region,
@@ -161,38 +101,22 @@ void PosixTerminal::Resume() {
   const int continues = platform::Continues();
   if (continues == retaken_continues_ || !Foreground()) return;
   retaken_continues_ = continues;
-  if (raw_) Insist([&] { return SetModes(key_fd_, raw_modes_); });
+  tty_.TakeRawAgain();
   const std::string again = model_.TakeAgain();
-  if (!again.empty()) WriteAll(screen_fd_, again.data(), again.size());
-}
-
-void PosixTerminal::UpdateSize() const {
-  const int resizes = Resizes();
-  if (resizes == seen_resizes_) return;
-  seen_resizes_ = resizes;
-  resized_ = true;
-  winsize size{};
-  if (Present() && Control(screen_fd_, TIOCGWINSZ, &size)) {
-    if (size.ws_col > 0) width_ = size.ws_col;
-    if (size.ws_row > 0) rows_ = size.ws_row;
-  }
-  height_ = std::max(rows_, 2);
+  if (!again.empty()) WriteAll(tty_.ScreenFd(), again.data(), again.size());
 }
 
 // A window change goes to the model before it draws.
-void PosixTerminal::FollowWindow() {
-  UpdateSize();
-  if (std::exchange(resized_, false)) model_.Resize(width_, rows_);
+void PosixTerminal::UpdateSize() {
+  if (tty_.TakeResize()) model_.Resize(tty_.Width(), tty_.Rows());
 }
 
 int PosixTerminal::Width() const {
-  UpdateSize();
-  return width_;
+  return tty_.Width();
 }
 
 int PosixTerminal::Height() const {
-  UpdateSize();
-  return height_;
+  return std::max(tty_.Rows(), 2);
 }
 
 int PosixTerminal::Continues() const {
@@ -210,13 +134,13 @@ void PosixTerminal::NoteContinue() {
 
 void PosixTerminal::Forget() {
   model_.Forget();
-  UpdateHold();
+  tty_.ScreenOwned(false);
 }
 
 // Takes what the model says a drawing needs; a stop waits while the terminal is the program's.
 void PosixTerminal::Draw(const std::string& bytes) {
   out_ += bytes;
-  UpdateHold();
+  tty_.ScreenOwned(model_.Owned());
 }
 
 // The position cannot be had: drawing goes on from where the terminal's cursor stands.
@@ -256,7 +180,7 @@ void PosixTerminal::Print(std::string_view bytes) {
 }
 
 void PosixTerminal::PutText(CellPosition at, std::string_view text) {
-  FollowWindow();
+  UpdateSize();
   if (!Foreground() || !model_.Drawable(at)) return;
   NoteContinue();
   const std::size_t n = model_.Fit(at, text.size());
@@ -265,7 +189,7 @@ void PosixTerminal::PutText(CellPosition at, std::string_view text) {
 }
 
 void PosixTerminal::BlankRow(int row) {
-  FollowWindow();
+  UpdateSize();
   if (!Foreground() || !model_.Drawable({row, 1})) return;
   NoteContinue();
   Draw(model_.Blank(row));
@@ -273,21 +197,21 @@ void PosixTerminal::BlankRow(int row) {
 
 void PosixTerminal::ScrollWindow() {
   if (!Foreground()) return;
-  FollowWindow();
+  UpdateSize();
   NoteContinue();
   Draw(model_.ScrollWindow());
 }
 
 void PosixTerminal::ScrollScreen() {
   if (!Foreground()) return;
-  FollowWindow();
+  UpdateSize();
   NoteContinue();
   Draw(model_.ScrollScreen());
 }
 
 void PosixTerminal::MoveCursor(CellPosition to) {
   if (!Foreground()) return;
-  FollowWindow();
+  UpdateSize();
   NoteContinue();
   Draw(model_.MoveCursor(to));
 }
@@ -301,7 +225,7 @@ void PosixTerminal::Flush() {
   // A signal from here on gives back what the terminal is about to be.
   UpdateSignalState();
   // In the background the terminal is another program's: nothing is sent.
-  if (!out_.empty() && Foreground()) WriteAll(screen_fd_, out_.data(), out_.size());
+  if (!out_.empty() && Foreground()) WriteAll(tty_.ScreenFd(), out_.data(), out_.size());
   out_.clear();
 }
 
@@ -310,7 +234,7 @@ void PosixTerminal::HandOver() {
   DropLateAnswer();
   const std::string back = model_.GiveBack();
   if (!back.empty() && Foreground()) {
-    Insist([&] { return WriteAll(screen_fd_, back.data(), back.size()); });
+    Insist([&] { return WriteAll(tty_.ScreenFd(), back.data(), back.size()); });
   }
   // Given back: a signal from here on has nothing to give back.
   SetHandlerSequences("", "");
@@ -324,32 +248,31 @@ void PosixTerminal::Retake() {
 void PosixTerminal::Restore() {
   Flush();
   DropLateAnswer();
-  if (raw_) SetRaw(false);
+  if (tty_.Raw()) tty_.SetRaw(false);
   HandOver();
 }
 
 CellPosition PosixTerminal::ReadCursor() {
-  FollowWindow();
+  UpdateSize();
   NoteContinue();
   if (const std::optional<CellPosition> known = model_.KnownCursor()) return *known;
-  if (!Foreground() || key_fd_ < 0 || !answers_reports_ || question_waiting_) {
+  if (!Foreground() || tty_.KeyFd() < 0 || !answers_reports_ || question_waiting_) {
     return CountFromHere();
   }
   Flush();
-  const bool was_raw = raw_;
-  SetRaw(true);
+  const bool was_raw = tty_.Raw();
+  tty_.SetRaw(true);
   // Keys typed ahead belong to whoever reads them next, the answer would come behind them:
   // only a program reading its own keys (the keyboard open) asks among them.
-  if (!was_raw && KeysWaiting()) {
-    SetRaw(false);
+  if (!was_raw && BytesWaiting()) {
+    tty_.SetRaw(false);
     return CountFromHere();
   }
-  WriteAll(screen_fd_, kCursorQuestion.data(), kCursorQuestion.size());
+  WriteAll(tty_.ScreenFd(), kCursorQuestion.data(), kCursorQuestion.size());
   question_waiting_ = true;
   CellPosition at{1, 1};
-  const bool answered = AwaitAnswer(
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs), at);
-  if (!was_raw) SetRaw(false);
+  const bool answered = AwaitAnswer(at);
+  if (!was_raw) tty_.SetRaw(false);
   if (!answered) {
     answers_reports_ = false;  // a terminal that did not answer once is not asked again
     return CountFromHere();
@@ -357,106 +280,46 @@ CellPosition PosixTerminal::ReadCursor() {
   return model_.Answer(at);
 }
 
-// Bytes typed before the answer stay, in order, as the next keys; nothing after it is read.
-bool PosixTerminal::AwaitAnswer(std::chrono::steady_clock::time_point deadline, CellPosition& at) {
-  while (!TakeCursorReport(keys_, at)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0) return false;
-    const Read read = ReadByte(static_cast<int>(left));
-    if (read == Read::kNothing || read == Read::kGone) return false;
-  }
-  question_waiting_ = false;
-  return true;
-}
-
 // A question still unanswered when the terminal is given up: its answer must not reach the
 // next program.
 void PosixTerminal::DropLateAnswer() {
   if (!question_waiting_) return;
-  if (key_fd_ < 0 || !Foreground()) {
+  if (tty_.KeyFd() < 0 || !Foreground()) {
     question_waiting_ = false;
     return;
   }
-  const bool was_raw = raw_;
-  SetRaw(true);
+  const bool was_raw = tty_.Raw();
+  tty_.SetRaw(true);
   CellPosition at;
-  (void)AwaitAnswer(std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs),
-                    at);
+  (void)AwaitAnswer(at);
   question_waiting_ = false;
-  if (!was_raw) SetRaw(false);
-}
-
-bool PosixTerminal::KeysWaiting() const {
-  int waiting = 0;
-  return Control(key_fd_, FIONREAD, &waiting) && waiting > 0;
-}
-
-void PosixTerminal::SetRaw(bool raw) {
-  if (!have_saved_modes_ || raw == raw_) return;
-  // From the background the modes are not ours to change: a stop gave them back already.
-  if (!Foreground()) {
-    if (!raw) {
-      raw_ = false;
-      SetHandlerRaw(false);
-      UpdateHold();
-    }
-    return;
-  }
-  if (raw) {
-    SetHandlerRaw(true);  // a handler restores the saved modes whenever they may not be in force
-    raw_ = SetModes(key_fd_, raw_modes_);
-    if (!raw_) {
-      // A terminal that refuses raw mode (perhaps half way) is put back and read as it is.
-      Insist([&] { return SetModes(key_fd_, saved_modes_); });
-      SetHandlerRaw(false);
-    }
-  } else {
-    Insist([&] { return SetModes(key_fd_, saved_modes_); });
-    raw_ = false;
-    SetHandlerRaw(false);
-  }
-  UpdateHold();
+  if (!was_raw) tty_.SetRaw(false);
 }
 
 void PosixTerminal::Open() {
-  SetRaw(true);
+  tty_.SetRaw(true);
 }
 
 void PosixTerminal::Close() {
-  SetRaw(false);
+  tty_.SetRaw(false);
 }
 
 // Reads one byte: what is not needed stays in the terminal for the next program. A resize
 // or a continue while waiting ends the wait, so that the screen can follow at once.
 PosixTerminal::Read PosixTerminal::ReadByte(int timeout_ms) {
-  if (key_fd_ < 0) return Read::kGone;
+  const int fd = tty_.KeyFd();
+  if (fd < 0) return Read::kGone;
   const int resizes = Resizes();
-  const int continues = platform::Continues();
+  const int continues = Continues();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   unsigned char byte = 0;
   for (;;) {
     Resume();
-    // Brought to the background ("bg"), the program waits to be brought back, as a read would.
-    // That is asked once for each key wait, and again only after a stop.
-    if (check_foreground_ || platform::Continues() != checked_continues_) {
-      checked_continues_ = platform::Continues();
-      const bool known = foreground_ && *foreground_ && foreground_continues_ == checked_continues_;
-      if (!known && !AwaitForeground(key_fd_)) return Read::kGone;
-      check_foreground_ = false;
-    }
-    if (Resizes() != resizes || platform::Continues() != continues) return Read::kChanged;
-    int left = -1;
-    if (timeout_ms >= 0) {
-      left = static_cast<int>(std::max<std::chrono::milliseconds::rep>(
-          0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                   std::chrono::steady_clock::now())
-                 .count()));
-    }
+    if (!tty_.ReadyToRead()) return Read::kGone;
+    if (Resizes() != resizes || Continues() != continues) return Read::kChanged;
     // A stop waits while the terminal is the program's: it is taken here, between keys.
-    pollfd p[2] = {{key_fd_, POLLIN, 0}, {WaitingStops(), POLLIN, 0}};
-    const int ready = ::poll(p, 2, left);
+    pollfd p[2] = {{fd, POLLIN, 0}, {WaitingStops(), POLLIN, 0}};
+    const int ready = ::poll(p, 2, timeout_ms < 0 ? -1 : MillisecondsUntil(deadline));
     if (ready < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (ready == 0) return Read::kNothing;
     if (ready < 0) return Read::kGone;
@@ -464,7 +327,7 @@ PosixTerminal::Read PosixTerminal::ReadByte(int timeout_ms) {
       TakeStop();
       continue;
     }
-    const ssize_t n = ::read(key_fd_, &byte, 1);
+    const ssize_t n = ::read(fd, &byte, 1);
     if (n == 1) break;
     // Interrupted, or a non-blocking terminal whose byte another reader took: wait again.
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -490,12 +353,11 @@ std::optional<Key> PosixTerminal::TakeKey(bool no_more) {
 
 Key PosixTerminal::ReadKey() {
   // A new key wait: whether the terminal is the program's is asked afresh.
-  foreground_.reset();
-  check_foreground_ = true;
+  tty_.BeginKeyWait();
   Flush();
   const Key key = NextKey();
   told_resizes_ = Resizes();
-  told_continues_ = platform::Continues();
+  told_continues_ = Continues();
   return key;
 }
 
@@ -505,7 +367,7 @@ Key PosixTerminal::NextKey() {
   for (;;) {
     if (std::optional<Key> key = TakeKey(false)) return *key;
     const bool partial = !keys_.empty();
-    if (!partial && (Resizes() != told_resizes_ || platform::Continues() != told_continues_)) {
+    if (!partial && (Resizes() != told_resizes_ || Continues() != told_continues_)) {
       return Key{KeyCode::kScreenChanged, 0};
     }
     const Read read = ReadByte(partial ? kEscTimeoutMs : -1);
@@ -547,10 +409,29 @@ std::optional<Key> PosixTerminal::PollKey() {
 
 void PosixTerminal::Discard() {
   keys_.clear();
-  if (key_fd_ >= 0 && Foreground()) {
-    while (::tcflush(key_fd_, TCIFLUSH) != 0 && errno == EINTR) {
+  const int fd = tty_.KeyFd();
+  if (fd >= 0 && tty_.Foreground()) {
+    while (::tcflush(fd, TCIFLUSH) != 0 && errno == EINTR) {
     }
   }
+}
+
+bool PosixTerminal::BytesWaiting() {
+  int waiting = 0;
+  return Control(tty_.KeyFd(), FIONREAD, &waiting) && waiting > 0;
+}
+
+bool PosixTerminal::AwaitAnswer(CellPosition& at) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs);
+  while (!TakeCursorReport(keys_, at)) {
+    const int left = MillisecondsUntil(deadline);
+    if (left <= 0) return false;
+    const Read read = ReadByte(left);
+    if (read == Read::kNothing || read == Read::kGone) return false;
+  }
+  question_waiting_ = false;
+  return true;
 }
 
 }  // namespace solfara::platform

@@ -1,15 +1,15 @@
-// The screen and the keyboard on the controlling terminal: raw mode, keys read
-// one byte at a time, and the cursor position question, whose answer arrives
-// among the keys. What each drawing needs is the model's (TerminalModel).
+// The screen and the keyboard on the controlling terminal: what is drawn, collected into one
+// write for each change, keys read one byte at a time, and the cursor position question,
+// whose answer arrives among the keys. The terminal device (PosixTty) makes the calls on the
+// terminal, and the model (TerminalModel) says what each drawing needs.
 #pragma once
 
-#include <termios.h>
-
-#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix_tty.h"
 #include "platform/terminal_model.h"
 
 namespace solfara::platform {
@@ -53,53 +53,34 @@ class PosixTerminal final : public Screen, public Keyboard {
  private:
   enum class Read : std::uint8_t { kByte, kNothing, kChanged, kGone };
 
-  bool Present() const { return screen_fd_ >= 0; }
-  void UpdateSize() const;
-  void FollowWindow();
+  void UpdateSize();
   void NoteContinue();
   void Forget();
   void Draw(const std::string& bytes);
   CellPosition CountFromHere();
   void AppendGlyph(unsigned char byte);
-  void SetRaw(bool raw);
-  bool KeysWaiting() const;
+  void DropLateAnswer();
+  void UpdateSignalState();
+  void Resume();
   Read ReadByte(int timeout_ms);
   Key NextKey();
-  bool AwaitAnswer(std::chrono::steady_clock::time_point deadline, CellPosition& at);
-  void DropLateAnswer();
   std::optional<Key> TakeKey(bool no_more);
-  void UpdateSignalState();
-  bool WaitForegroundOf(int fd);
-  bool AwaitForeground(int fd);
-  void UpdateHold();
-  void Resume();
+  bool BytesWaiting();
+  bool AwaitAnswer(CellPosition& at);
 
-  int tty_fd_ = -1;     // /dev/tty, opened when a standard handle is not the terminal
-  int screen_fd_ = -1;  // where the screen is drawn
-  int key_fd_ = -1;     // where keys come from
-  mutable int width_ = 80;
-  mutable int height_ = 25;                 // at least 2, as the console counts rows
-  mutable int rows_ = 25;                   // the window's own rows, which may be only 1
-  mutable int seen_resizes_ = 0;            // window changes taken into the size
-  mutable bool resized_ = false;            // since the model was told
-  int seen_continues_ = 0;                  // continues after a stop told to the model
-  int retaken_continues_ = 0;               // continues after which the terminal was taken again
-  int told_resizes_ = 0;                    // window changes when ReadKey last returned
-  int told_continues_ = 0;                  // continues when ReadKey last returned
-  mutable std::optional<bool> foreground_;  // the last foreground check, while still good
-  mutable int foreground_continues_ = 0;    // continues when it was made
-  bool check_foreground_ = true;            // a key wait has begun: ask before reading
-  int checked_continues_ = 0;               // continues when the key reader last asked
-  std::optional<bool> utf8_;                // the locale's character set is UTF-8
-  bool have_saved_modes_ = false;
-  termios saved_modes_{};
-  termios raw_modes_{};
-  bool raw_ = false;
-  TerminalModel model_;  // the cursor, and whether the terminal is the program's
+  // Asked by questions that change nothing (Width, Foreground), and keeps their answers
+  // until the window changes or the program stops.
+  mutable PosixTty tty_;
+  TerminalModel model_;
   std::string out_;
   std::string keys_;               // bytes read from the terminal and not yet taken as keys
-  bool answers_reports_ = true;    // the terminal answers the cursor position question
   bool question_waiting_ = false;  // asked, and the answer has not come yet
+  int told_resizes_ = 0;           // window changes when ReadKey last returned
+  int told_continues_ = 0;         // continues when ReadKey last returned
+  std::optional<bool> utf8_;       // the locale's character set is UTF-8
+  bool answers_reports_ = true;    // the terminal answers the cursor position question
+  int seen_continues_ = 0;         // continues after a stop told to the model
+  int retaken_continues_ = 0;      // continues after which the terminal was taken again
 };
 
 }  // namespace solfara::platform
