@@ -1,20 +1,20 @@
 // The screen and the keyboard on the controlling terminal: what is drawn, collected into one
-// write for each change, keys read one byte at a time, and the cursor position question,
-// whose answer arrives among the keys. The terminal device (PosixTty) makes the calls on the
-// terminal, and the model (TerminalModel) says what each drawing needs.
+// write for each change, and the keys. The terminal device (PosixTty) makes the system calls,
+// the model (TerminalModel) says what each drawing needs, and the key reader
+// (PosixKeyReader) reads keys and the answer to the cursor position question among them.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix_key_reader.h"
 #include "platform/posix_tty.h"
 #include "platform/terminal_model.h"
 
 namespace solfara::platform {
 
-class PosixTerminal final : public Screen, public Keyboard {
+class PosixTerminal final : public Screen, public Keyboard, private KeyWaits {
  public:
   PosixTerminal();
   ~PosixTerminal() override;
@@ -51,7 +51,9 @@ class PosixTerminal final : public Screen, public Keyboard {
   void Restore();
 
  private:
-  enum class Read : std::uint8_t { kByte, kNothing, kChanged, kGone };
+  // KeyWaits
+  void BeforeKeyWait() override { Flush(); }
+  void BeforeRead() override { Resume(); }
 
   void UpdateSize();
   void NoteContinue();
@@ -62,25 +64,17 @@ class PosixTerminal final : public Screen, public Keyboard {
   void DropLateAnswer();
   void UpdateSignalState();
   void Resume();
-  Read ReadByte(int timeout_ms);
-  Key NextKey();
-  std::optional<Key> TakeKey(bool no_more);
-  bool BytesWaiting();
-  bool AwaitAnswer(CellPosition& at);
 
   // Asked by questions that change nothing (Width, Foreground), and keeps their answers
   // until the window changes or the program stops.
   mutable PosixTty tty_;
   TerminalModel model_;
+  PosixKeyReader reader_{tty_, *this};
   std::string out_;
-  std::string keys_;               // bytes read from the terminal and not yet taken as keys
-  bool question_waiting_ = false;  // asked, and the answer has not come yet
-  int told_resizes_ = 0;           // window changes when ReadKey last returned
-  int told_continues_ = 0;         // continues when ReadKey last returned
-  std::optional<bool> utf8_;       // the locale's character set is UTF-8
-  bool answers_reports_ = true;    // the terminal answers the cursor position question
-  int seen_continues_ = 0;         // continues after a stop told to the model
-  int retaken_continues_ = 0;      // continues after which the terminal was taken again
+  std::optional<bool> utf8_;     // the locale's character set is UTF-8
+  bool answers_reports_ = true;  // the terminal answers the cursor position question
+  int seen_continues_ = 0;       // continues after a stop told to the model
+  int retaken_continues_ = 0;    // continues after which the terminal was taken again
 };
 
 }  // namespace solfara::platform
