@@ -24,9 +24,7 @@ Console::Console(platform::Machine& machine, Failures& failures)
     : machine_(machine),
       failures_(failures),
       input_redirected_(!machine.handles.InputIsConsole()),
-      output_redirected_(!machine.handles.OutputIsConsole()),
-      width_(machine.screen.Width()),
-      height_(std::max(2, machine.screen.Height())) {}
+      output_redirected_(!machine.handles.OutputIsConsole()) {}
 
 Console::Sink Console::SinkNow() const {
   if (output_redirected_ || !machine_.screen.Foreground()) return Sink::kOutput;
@@ -54,6 +52,13 @@ bool Console::SyncSize() {
   // The terminal has put its cursor somewhere in the new window: ask again when it matters.
   position_.reset();
   return true;
+}
+
+// Output that only prints to a redirected standard output, with no position kept on the
+// screen, depends on the window only where an item may not fit on its line: only then is the
+// window asked, so that such output leaves the terminal alone.
+void Console::SyncSizeToPrint(bool item) {
+  if (!output_redirected_ || position_ || (item && output_column_ != 1)) SyncSize();
 }
 
 // The position is asked of the terminal only when something is about to depend on it.
@@ -168,26 +173,26 @@ void Console::PrintItem(std::string_view item, Site site) {
 }
 
 void Console::PrintText(std::string_view text, Site site) {
-  SyncSize();
+  SyncSizeToPrint(true);
   PrintItem(text, site);
   ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::PrintLine(std::string_view text, Site site) {
-  SyncSize();
+  SyncSizeToPrint(!text.empty());
   if (!text.empty()) PrintItem(text, site);
   LineEnd(site);
   ShowCursor();
 }
 
 void Console::PrintNumber(float value, Site site) {
-  SyncSize();
+  SyncSizeToPrint(true);
   PrintItem(NumberText(value), site);
   ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::NewLine(Site site) {
-  SyncSize();
+  SyncSizeToPrint(false);
   LineEnd(site);
   ShowCursor();  // sent with whatever comes next, in one write
 }
@@ -246,7 +251,7 @@ void Console::RetakeCursor() {
 }
 
 void Console::DirectOutput(std::string_view text) {
-  SyncSize();
+  SyncSizeToPrint(false);
   if (SinkNow() == Sink::kTerminal) {
     machine_.screen.Print(text);
     machine_.screen.Flush();

@@ -20,8 +20,9 @@ using platform::CellPosition;
 
 class Console {
  public:
-  /// Fixes the redirection of both standard handles and the screen geometry; failures of its
-  /// steps are reported to failures, each with the site its caller gives.
+  /// Fixes the redirection of both standard handles; the screen's size is asked when first
+  /// needed. Failures of its steps are reported to failures, each with the site its caller
+  /// gives.
   Console(platform::Machine& machine, Failures& failures);
 
   // ---- Output ----
@@ -70,6 +71,7 @@ class Console {
   bool Plain() const;
   void ClaimTerminal();  // waits for the foreground when the terminal is needed
   bool SyncSize();       // before an operation writes: a new window size; whether it changed
+  void SyncSizeToPrint(bool item);  // before a print: SyncSize, unless nothing depends on it
   CellPosition& Position();
   void ScreenNextRow();  // the column stays
   void ScreenLineEnd();
@@ -100,8 +102,8 @@ class Console {
   Failures& failures_;
   bool input_redirected_;
   bool output_redirected_;
-  int width_;
-  int height_;
+  int width_ = 0;  // the window's size as last asked; none before it is first asked
+  int height_ = 0;
   std::optional<CellPosition> position_;  // asked of the terminal when first needed
   int output_column_ = 1;
   bool key_line_shown_ = false;

@@ -29,7 +29,8 @@ bool LocaleIsUtf8() {
 
 }  // namespace
 
-PosixTerminal::PosixTerminal() : tty_(IsTerminal(0), IsTerminal(1)) {}
+PosixTerminal::PosixTerminal(bool input_is_terminal, bool output_is_terminal)
+    : tty_(input_is_terminal, output_is_terminal) {}
 
 PosixTerminal::~PosixTerminal() {
   Restore();

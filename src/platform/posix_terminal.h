@@ -16,7 +16,8 @@ namespace solfara::platform {
 
 class PosixTerminal final : public Screen, public Keyboard, private KeyWaits {
  public:
-  PosixTerminal();
+  /// Which standard handles are the terminal; the terminal itself is opened when first needed.
+  PosixTerminal(bool input_is_terminal, bool output_is_terminal);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -65,8 +66,8 @@ class PosixTerminal final : public Screen, public Keyboard, private KeyWaits {
   void UpdateSignalState();
   void Resume();
 
-  // Asked by questions that change nothing (Width, Foreground), and keeps their answers
-  // until the window changes or the program stops.
+  // Opened when first needed, which may be by a question that changes nothing (Width,
+  // Foreground); its answers are kept until the window changes or the program stops.
   mutable PosixTty tty_;
   TerminalModel model_;
   PosixKeyReader reader_{tty_, *this};

@@ -14,9 +14,7 @@
 namespace solfara::platform {
 
 PosixTty::PosixTty(bool input_is_terminal, bool output_is_terminal)
-    : input_is_terminal_(input_is_terminal), output_is_terminal_(output_is_terminal) {
-  Open();
-}
+    : input_is_terminal_(input_is_terminal), output_is_terminal_(output_is_terminal) {}
 
 PosixTty::~PosixTty() {
   if (tty_fd_ >= 0) ::close(tty_fd_);

@@ -1,8 +1,8 @@
 // The terminal device as the program stands at it: the handles its screen is drawn on and its
-// keys come from (a standard handle, or /dev/tty where that one is redirected), opened with
-// the modes read and the handlers that give the terminal back installed; raw mode; the
-// window's size; whether the program is in its foreground; and the stops held while the
-// terminal is the program's.
+// keys come from (a standard handle, or /dev/tty where that one is redirected), opened, with
+// the modes read and the handlers that give the terminal back installed, only when first
+// needed; raw mode; the window's size; whether the program is in its foreground; and the
+// stops held while the terminal is the program's.
 #pragma once
 
 #include <termios.h>
@@ -19,7 +19,8 @@ class PosixTty {
   PosixTty(const PosixTty&) = delete;
   PosixTty& operator=(const PosixTty&) = delete;
 
-  /// Where the screen is drawn, or -1 when there is no terminal.
+  /// Where the screen is drawn, or -1 when there is no terminal. Each call here that needs
+  /// the terminal opens it first, when it was not yet.
   int ScreenFd();
   /// Where keys come from, or -1.
   int KeyFd();
