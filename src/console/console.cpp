@@ -382,6 +382,21 @@ void Console::Show(const EditState& s, const EditResult& result, Site site) {
   if (result.changed) Redraw(s, result.first_changed, result.old_length);
 }
 
+// After each key: the line follows a change of the window, or the terminal after a stop.
+void Console::FollowScreen(const EditState& s, std::string_view prompt) {
+  const int width = width_;
+  const bool resized = SyncSize();
+  const bool continued = machine_.screen.Continues() != continues_;
+  continues_ = machine_.screen.Continues();
+  if (continued || (resized && width_ != width)) {
+    Restart(s, prompt);
+  } else if (resized) {
+    Reanchor(s);
+  }
+  // The window has a new last row, or a new width of fields: the key line follows it.
+  if (resized && key_line_shown_) ShowLastRow();
+}
+
 Bytes Console::EditLine(Site site) {
   EditState s;
   // What the row shows before the line: a fresh start draws it again.
@@ -394,17 +409,7 @@ Bytes Console::EditLine(Site site) {
   Source source;
   for (;;) {
     const Key key = NextKey(source);
-    const int width = width_;
-    const bool resized = SyncSize();
-    const bool continued = machine_.screen.Continues() != continues_;
-    continues_ = machine_.screen.Continues();
-    if (continued || (resized && width_ != width)) {
-      Restart(s, prompt);
-    } else if (resized) {
-      Reanchor(s);
-    }
-    // The window has a new last row, or a new width of fields: the key line follows it.
-    if (resized && key_line_shown_) ShowLastRow();
+    FollowScreen(s, prompt);
     if (source.ended && !source.pending) {
       MoveTo(s, s.line.size());
       Flush();

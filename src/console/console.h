@@ -95,6 +95,7 @@ class Console {
   void MoveTo(const EditState& s, std::size_t index);
   void Reanchor(const EditState& s);
   void Restart(const EditState& s, std::string_view prompt);
+  void FollowScreen(const EditState& s, std::string_view prompt);
   void Redraw(const EditState& s, std::size_t from, std::size_t old_length);
   void Show(const EditState& s, const EditResult& result, Site site);
 
