@@ -82,6 +82,8 @@ void PosixTerminal::NoteContinue() {
   Forget();
 }
 
+// The terminal is another program's, or was: the model forgets it, and a stop no longer waits
+// for it.
 void PosixTerminal::Forget() {
   model_.Forget();
   tty_.ScreenOwned(false);

@@ -1,7 +1,8 @@
 // The screen and the keyboard on the controlling terminal: what is drawn, collected into one
-// write for each change, and the keys. The terminal device (PosixTty) makes the system calls,
-// the model (TerminalModel) says what each drawing needs, and the key reader
-// (PosixKeyReader) reads keys and the answer to the cursor position question among them.
+// write for each change, and the keys. The device (PosixTty) holds the handles, the modes,
+// the window's size and the foreground; the model (TerminalModel) says what each drawing
+// needs; the key reader (PosixKeyReader) reads keys and the answer to the cursor position
+// question among them.
 #pragma once
 
 #include <optional>
