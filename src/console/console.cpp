@@ -96,27 +96,34 @@ void Console::PrintItem(std::string_view item, Site site) {
   WritePlain(item, site);
 }
 
+// Output that only prints to a redirected standard output, with no position kept on the
+// screen, depends on the window only where an item may not fit on its line: only then is the
+// window asked, so that such output leaves the terminal alone.
+void Console::SyncSizeToPrint(bool item) {
+  if (!output_redirected_ || pen_.Placed() || (item && output_column_ != 1)) pen_.SyncSize();
+}
+
 void Console::PrintText(std::string_view text, Site site) {
-  pen_.SyncSize();
+  SyncSizeToPrint(true);
   PrintItem(text, site);
   pen_.ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::PrintLine(std::string_view text, Site site) {
-  pen_.SyncSize();
+  SyncSizeToPrint(!text.empty());
   if (!text.empty()) PrintItem(text, site);
   LineEnd(site);
   pen_.ShowCursor();
 }
 
 void Console::PrintNumber(float value, Site site) {
-  pen_.SyncSize();
+  SyncSizeToPrint(true);
   PrintItem(NumberText(value), site);
   pen_.ShowCursor();  // sent with whatever comes next, in one write
 }
 
 void Console::NewLine(Site site) {
-  pen_.SyncSize();
+  SyncSizeToPrint(false);
   LineEnd(site);
   pen_.ShowCursor();  // sent with whatever comes next, in one write
 }
@@ -173,7 +180,7 @@ void Console::RetakeCursor() {
 }
 
 void Console::DirectOutput(std::string_view text) {
-  pen_.SyncSize();
+  SyncSizeToPrint(false);
   if (SinkNow() == Sink::kTerminal) {
     machine_.screen.Print(text);
     machine_.screen.Flush();

@@ -18,8 +18,9 @@ using platform::Bytes;
 
 class Console {
  public:
-  /// Fixes the redirection of both standard handles and the screen geometry; failures of its
-  /// steps are reported to failures, each with the site its caller gives.
+  /// Fixes the redirection of both standard handles; the screen's size is asked when first
+  /// needed. Failures of its steps are reported to failures, each with the site its caller
+  /// gives.
   Console(platform::Machine& machine, Failures& failures);
 
   // ---- Output ----
@@ -66,8 +67,9 @@ class Console {
   Sink SinkNow() const;
   // The stream form, no screen position: printed on the terminal or to standard output.
   bool Plain() const;
-  void ClaimTerminal();  // waits for the foreground when the terminal is needed
-  void ShowLastRow();    // the key line, or a blank row
+  void ClaimTerminal();             // waits for the foreground when the terminal is needed
+  void SyncSizeToPrint(bool item);  // before a print: the window's size, where it matters
+  void ShowLastRow();               // the key line, or a blank row
   void LineEnd(Site site);
   void PrintItem(std::string_view item, Site site);
   void WriteStream(std::string_view bytes, Site site);

@@ -22,6 +22,32 @@ void ExactDigits(float magnitude, std::string& digits, int& first_power) {
   first_power = std::atoi(p + 1);
 }
 
+// The digits of a nonzero magnitude rounded to the significant ones, less trailing zeros,
+// and the power of ten of the last digit kept.
+std::string SignificantDigits(float magnitude, int& e) {
+  std::string digits;
+  int first_power = 0;
+  ExactDigits(magnitude, digits, first_power);
+  const bool round_up = digits[kSignificant] >= '5';
+  digits.resize(kSignificant);
+  if (round_up) {
+    int i = kSignificant - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i < 0) {
+      digits[0] = '1';  // 9999999 rounded up: 1000000 one power higher
+      ++first_power;
+    } else {
+      ++digits[i];
+    }
+  }
+  e = first_power - (kSignificant - 1);
+  while (digits.size() > 1 && digits.back() == '0') {
+    digits.pop_back();
+    ++e;
+  }
+  return digits;
+}
+
 }  // namespace
 
 std::string NumberText(float value) {
@@ -29,31 +55,8 @@ std::string NumberText(float value) {
   // Never passed by the program, but the text is always made: no digits to read for these.
   if (std::isinf(value)) return text + "INF ";
   if (std::isnan(value)) return text + "NAN ";
-  std::string digits;
   int e = 0;  // power of ten of the last digit kept
-  if (value == 0.0F) {
-    digits.assign(1, '0');
-  } else {
-    int first_power = 0;
-    ExactDigits(std::fabs(value), digits, first_power);
-    const bool round_up = digits[kSignificant] >= '5';
-    digits.resize(kSignificant);
-    if (round_up) {
-      int i = kSignificant - 1;
-      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-      if (i < 0) {
-        digits[0] = '1';  // 9999999 rounded up: 1000000 one power higher
-        ++first_power;
-      } else {
-        ++digits[i];
-      }
-    }
-    e = first_power - (kSignificant - 1);
-    while (digits.size() > 1 && digits.back() == '0') {
-      digits.pop_back();
-      ++e;
-    }
-  }
+  const std::string digits = value == 0.0F ? "0" : SignificantDigits(std::fabs(value), e);
   const int d = static_cast<int>(digits.size());
   if (std::abs(e) <= 7 && d + e <= 7) {
     if (e >= 0) {

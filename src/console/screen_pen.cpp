@@ -6,8 +6,7 @@ namespace solfara::console {
 
 using platform::CellPosition;
 
-ScreenPen::ScreenPen(platform::Screen& screen, bool echo)
-    : screen_(screen), echo_(echo), width_(screen.Width()), height_(std::max(2, screen.Height())) {}
+ScreenPen::ScreenPen(platform::Screen& screen, bool echo) : screen_(screen), echo_(echo) {}
 
 bool ScreenPen::SyncSize() {
   const int width = screen_.Width();

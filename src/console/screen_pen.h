@@ -16,7 +16,7 @@ namespace solfara::console {
 
 class ScreenPen {
  public:
-  /// Takes the window's size. A typed line is drawn only when echo is set.
+  /// The window's size is asked when first needed. A typed line is drawn only when echo is set.
   ScreenPen(platform::Screen& screen, bool echo);
 
   // ---- The window and the console position in it ----
@@ -24,6 +24,8 @@ class ScreenPen {
   bool SyncSize();
   int Width() const { return width_; }
   int Height() const { return height_; }
+  /// Whether the console position is known, or was asked.
+  bool Placed() const { return position_.has_value(); }
   /// The console position, asked of the terminal when first needed.
   platform::CellPosition& Position();
   /// The screen was cleared: row 1, column 1.
@@ -62,8 +64,8 @@ class ScreenPen {
 
   platform::Screen& screen_;
   bool echo_;
-  int width_;
-  int height_;
+  int width_ = 0;  // the window's size as last asked; none before it is first asked
+  int height_ = 0;
   std::optional<platform::CellPosition> position_;  // asked of the terminal when first needed
   DrawnLine line_;  // of the line being edited, and what the row shows
 };

@@ -15,9 +15,11 @@
 namespace solfara::platform {
 
 struct PosixMachine::Parts {
-  Parts(int argc, char** argv) : host(argc, argv, terminal) {}
-  PosixTerminal terminal;
+  // Whether each standard handle is a terminal is asked once, for both.
+  Parts(int argc, char** argv)
+      : terminal(handles.InputIsConsole(), handles.OutputIsConsole()), host(argc, argv, terminal) {}
   PosixHandles handles;
+  PosixTerminal terminal;
   PosixFiles files;
   PosixProcesses processes;
   PosixHost host;

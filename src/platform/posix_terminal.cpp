@@ -1,56 +1,19 @@
 #include "platform/posix_terminal.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <clocale>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/posix_calls.h"
-#include "platform/posix_keys.h"
 #include "platform/posix_signals.h"
 
 namespace solfara::platform {
 namespace {
 
-// DECSC and DECRC: ESC 7 and ESC 8 (an octal escape takes three digits at most).
-constexpr std::string_view kSaveCursor = "\0337";
-constexpr std::string_view kRestoreCursor = "\0338";
-
-void AppendCup(std::string& out, CellPosition at) {
-  char buffer[24];
-  const int n = std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", at.row, at.column);
-  out.append(buffer, static_cast<std::size_t>(n));
-}
-
-// A move by a number of rows or columns: final byte A up, B down, C right, D left.
-void AppendStep(std::string& out, int count, char final_byte) {
-  char buffer[16];
-  const int n = std::snprintf(buffer, sizeof buffer, "\x1b[%d%c", count, final_byte);
-  out.append(buffer, static_cast<std::size_t>(n));
-}
-
-// The bytes after a lead byte of UTF-8.
-std::size_t ContinuationBytes(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return 0;
-}
-
-std::string ScrollRegion(int height) {
-  // A scroll region needs two rows; a two-row screen scrolls its one window row by blanking it.
-  return height > 2 ? "\x1b[1;" + std::to_string(height - 1) + "r" : std::string();
-}
+constexpr std::string_view kCursorQuestion = "\x1b[6n";
 
 bool LocaleIsUtf8() {
   // LC_ALL, else LC_CTYPE, else LANG; the program's own locale stays "C".
@@ -64,114 +27,22 @@ bool LocaleIsUtf8() {
   return utf8;
 }
 
-constexpr int kEscTimeoutMs = 30;      // a lone Esc is the Esc key after this
-constexpr int kReportTimeoutMs = 500;  // long enough for a slow remote link
-
-// The answer to ESC [ 6 n: ESC [ row ; column R. Bytes around it are keys typed ahead.
-bool TakeCursorReport(std::string& bytes, CellPosition& at) {
-  for (std::size_t start = bytes.find("\x1b["); start != std::string::npos;
-       start = bytes.find("\x1b[", start + 1)) {
-    std::size_t i = start + 2;
-    int row = 0;
-    int column = 0;
-    bool row_digits = false;
-    bool column_digits = false;
-    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
-      row = std::min(row * 10 + (bytes[i++] - '0'), 9999);
-      row_digits = true;
-    }
-    if (!row_digits || i >= bytes.size() || bytes[i] != ';') continue;
-    ++i;
-    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
-      column = std::min(column * 10 + (bytes[i++] - '0'), 9999);
-      column_digits = true;
-    }
-    if (!column_digits || i >= bytes.size() || bytes[i] != 'R') continue;
-    bytes.erase(start, i + 1 - start);
-    at = CellPosition{row, column};
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-PosixTerminal::PosixTerminal() {
-  const bool in_tty = IsTerminal(0);
-  const bool out_tty = IsTerminal(1);
-  if (!in_tty || !out_tty) {
-    tty_fd_ = Repeated([] { return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); });
-  }
-  screen_fd_ = out_tty ? 1 : tty_fd_;
-  key_fd_ = in_tty ? 0 : tty_fd_;
-  seen_resizes_ = -1;
-  UpdateSize();
-  seen_continues_ = platform::Continues();
-  retaken_continues_ = seen_continues_;
-  told_continues_ = seen_continues_;
-  told_resizes_ = Resizes();
-  if (key_fd_ >= 0 && GetModes(key_fd_, saved_modes_)) {
-    have_saved_modes_ = true;
-    raw_modes_ = saved_modes_;
-    raw_modes_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                                 ICRNL | IXON | IXOFF);
-    raw_modes_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw_modes_.c_cflag |= CS8;
-    raw_modes_.c_cc[VMIN] = 1;
-    raw_modes_.c_cc[VTIME] = 0;
-  }
-  if (Present() || key_fd_ >= 0) {
-    InstallTerminalHandlers(screen_fd_, key_fd_, have_saved_modes_ ? &saved_modes_ : nullptr,
-                            raw_modes_);
-  }
-}
+PosixTerminal::PosixTerminal(bool input_is_terminal, bool output_is_terminal)
+    : tty_(input_is_terminal, output_is_terminal) {}
 
 PosixTerminal::~PosixTerminal() {
   Restore();
-  if (tty_fd_ >= 0) ::close(tty_fd_);
 }
 
-// Asked once, then known until the program stops and goes on, or waits for a key again:
-// only job control moves the terminal between process groups while the program runs.
 bool PosixTerminal::Foreground() const {
-  if (!Present()) return false;
-  const int continues = platform::Continues();
-  if (!foreground_ || foreground_continues_ != continues) {
-    foreground_continues_ = continues;
-    foreground_ = InForeground(screen_fd_);
-  }
-  return *foreground_;
+  return tty_.Foreground();
 }
 
 bool PosixTerminal::WaitForeground() {
-  return Present() && AwaitForeground(screen_fd_);
-}
-
-// Not in the background, after a stop if it had to be: the terminal is the program's, which
-// is known from here until the next stop.
-bool PosixTerminal::AwaitForeground(int fd) {
-  if (!WaitForegroundOf(fd)) return false;
-  foreground_ = true;
-  foreground_continues_ = platform::Continues();
-  return true;
-}
-
-bool PosixTerminal::WaitForegroundOf(int fd) {
-  while (InBackground(fd)) {
-    // Job control stops a background program that needs its terminal, as it would stop one
-    // that wrote to it; "fg" lets it go on. A stop that does not come (an orphaned group,
-    // SIGTTOU ignored) leaves the program without a screen.
-    HoldStops(false);
-    const int before = platform::Continues();
-    ::kill(0, SIGTTOU);
-    UpdateHold();
-    if (platform::Continues() == before) return false;
-  }
-  return true;
-}
-
-void PosixTerminal::UpdateHold() {
-  HoldStops(raw_ || owned_);
+  const int fd = tty_.ScreenFd();
+  return fd >= 0 && tty_.AwaitForeground(fd);
 }
 
 // After a continue the terminal is as the program had it again (raw mode, the scroll region,
@@ -180,31 +51,22 @@ void PosixTerminal::Resume() {
   const int continues = platform::Continues();
   if (continues == retaken_continues_ || !Foreground()) return;
   retaken_continues_ = continues;
-  if (raw_) Insist([&] { return SetModes(key_fd_, raw_modes_); });
-  const std::string again = TakeAgainSequence();
-  if (!again.empty()) WriteAll(screen_fd_, again.data(), again.size());
+  tty_.TakeRawAgain();
+  const std::string again = model_.TakeAgain();
+  if (!again.empty()) WriteAll(tty_.ScreenFd(), again.data(), again.size());
 }
 
-void PosixTerminal::UpdateSize() const {
-  const int resizes = Resizes();
-  if (resizes == seen_resizes_) return;
-  seen_resizes_ = resizes;
-  winsize size{};
-  if (Present() && Control(screen_fd_, TIOCGWINSZ, &size)) {
-    if (size.ws_col > 0) width_ = size.ws_col;
-    if (size.ws_row > 0) rows_ = size.ws_row;
-  }
-  height_ = std::max(rows_, 2);
+// A window change goes to the model before it draws.
+void PosixTerminal::UpdateSize() {
+  if (tty_.TakeResize()) model_.Resize(tty_.Width(), tty_.Rows());
 }
 
 int PosixTerminal::Width() const {
-  UpdateSize();
-  return width_;
+  return tty_.Width();
 }
 
 int PosixTerminal::Height() const {
-  UpdateSize();
-  return height_;
+  return std::max(tty_.Rows(), 2);
 }
 
 int PosixTerminal::Continues() const {
@@ -217,91 +79,30 @@ void PosixTerminal::NoteContinue() {
   const int continues = platform::Continues();
   if (continues == seen_continues_) return;
   seen_continues_ = continues;
-  owned_ = false;
-  cursor_.reset();
-  relative_ = false;
-  UpdateHold();
+  Forget();
 }
 
-// A known cursor position is set again after a sequence that homes the cursor; an unknown
-// one is saved and restored around it.
-std::string PosixTerminal::KeepingCursor(const std::string& sequence) const {
-  if (relative_ || !cursor_)
-    return std::string(kSaveCursor) + sequence + std::string(kRestoreCursor);
-  std::string kept = sequence;
-  AppendCup(kept, *cursor_);
-  return kept;
+// The terminal is another program's, or was: the model forgets it, and a stop no longer waits
+// for it.
+void PosixTerminal::Forget() {
+  model_.Forget();
+  tty_.ScreenOwned(false);
 }
 
-std::string PosixTerminal::GiveBack() const {
-  if (!owned_) return {};
-  return KeepingCursor("\x1b[r") + "\x1b[?7h\x1b[?25h";
-}
-
-// After a stop the terminal is taken again where the shell left its cursor; the console
-// then starts its line afresh.
-std::string PosixTerminal::TakeAgainSequence() const {
-  return owned_ ? std::string(kSaveCursor) + ScrollRegion(height_) + std::string(kRestoreCursor) +
-                      "\x1b[?7l"
-                : "";
-}
-
-void PosixTerminal::UpdateSignalState() {
-  SetHandlerSequences(GiveBack(), TakeAgainSequence());
-}
-
-void PosixTerminal::Own() {
-  UpdateSize();
-  NoteContinue();
-  // Drawing where the cursor stands uses the terminal's own wrapping and scrolling.
-  if (relative_) return;
-  // A resize may have reset the scroll region, and the window has a new last row.
-  if (owned_ && region_resizes_ != seen_resizes_) owned_ = false;
-  if (owned_) return;
-  region_resizes_ = seen_resizes_;
-  out_ += ScrollRegion(height_);
-  cursor_.reset();  // setting the scroll region homes the cursor
-  out_ += "\x1b[?7l";
-  owned_ = true;
-  UpdateHold();
-}
-
-// The scroll region and auto-wrap go back to the terminal's own, the cursor where it is.
-void PosixTerminal::LoseOwnership() {
-  if (!owned_) return;
-  out_ += std::string(kSaveCursor) + "\x1b[r" + std::string(kRestoreCursor) + "\x1b[?7h";
-  owned_ = false;
-  UpdateHold();
+// Takes what the model says a drawing needs; a stop waits while the terminal is the program's.
+void PosixTerminal::Draw(const std::string& bytes) {
+  out_ += bytes;
+  tty_.ScreenOwned(model_.Owned());
 }
 
 // The position cannot be had: drawing goes on from where the terminal's cursor stands.
-void PosixTerminal::CountFromHere() {
-  LoseOwnership();
-  relative_ = true;
-  relative_resizes_ = seen_resizes_;
-  cursor_ = CellPosition{1, 1};
+CellPosition PosixTerminal::CountFromHere() {
+  Draw(model_.CountFromHere());
+  return CellPosition{1, 1};
 }
 
-void PosixTerminal::Move(CellPosition to) {
-  if (relative_ && cursor_) {
-    to.row = std::clamp(to.row, 1, height_);
-    to.column = std::clamp(to.column, 1, width_);
-    if (*cursor_ == to) return;
-    // Down by line feeds, which scroll at the bottom as a cursor move would not.
-    const int rows = to.row - cursor_->row;
-    if (rows < 0) AppendStep(out_, -rows, 'A');
-    out_ += '\r';
-    if (rows > 0) out_.append(static_cast<std::size_t>(rows), '\n');
-    if (to.column > 1) AppendStep(out_, to.column - 1, 'C');
-    cursor_ = to;
-    return;
-  }
-  // No sequence addresses a cell off the window, however few its rows.
-  to.row = std::clamp(to.row, 1, rows_);
-  to.column = std::clamp(to.column, 1, width_);
-  if (cursor_ && *cursor_ == to) return;
-  AppendCup(out_, to);
-  cursor_ = to;
+void PosixTerminal::UpdateSignalState() {
+  SetHandlerSequences(model_.GiveBack(), model_.TakeAgain());
 }
 
 void PosixTerminal::AppendGlyph(unsigned char byte) {
@@ -320,8 +121,7 @@ void PosixTerminal::AppendGlyph(unsigned char byte) {
 }
 
 void PosixTerminal::Print(std::string_view bytes) {
-  // The terminal moves its cursor itself: where it stands is no longer known here.
-  cursor_.reset();
+  model_.Print();
   for (const char c : bytes) {
     if (c == '\r' || c == '\n' || c == '\a') {
       out_ += c;
@@ -333,67 +133,39 @@ void PosixTerminal::Print(std::string_view bytes) {
 
 void PosixTerminal::PutText(CellPosition at, std::string_view text) {
   UpdateSize();
-  const int last_row = relative_ ? height_ : rows_;
-  if (!Foreground() || at.row < 1 || at.row > last_row || at.column < 1 || at.column > width_) {
-    return;
-  }
-  Own();
-  Move(at);
-  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(width_ - at.column + 1));
+  if (!Foreground() || !model_.Drawable(at)) return;
+  NoteContinue();
+  const std::size_t n = model_.Fit(at, text.size());
+  Draw(model_.Draw(at, n));
   for (std::size_t i = 0; i < n; ++i) AppendGlyph(static_cast<unsigned char>(text[i]));
-  // With auto-wrap off the cursor stops in the last column; with the terminal's own
-  // wrapping it waits there for the next character.
-  cursor_ = CellPosition{at.row, std::min(at.column + static_cast<int>(n), width_)};
 }
 
 void PosixTerminal::BlankRow(int row) {
   UpdateSize();
-  if (!Foreground() || row < 1 || row > (relative_ ? height_ : rows_)) return;
-  Own();
-  Move({row, 1});
-  out_ += "\x1b[2K";
+  if (!Foreground() || !model_.Drawable({row, 1})) return;
+  NoteContinue();
+  Draw(model_.Blank(row));
 }
 
 void PosixTerminal::ScrollWindow() {
   if (!Foreground()) return;
   UpdateSize();
-  Own();
-  if (relative_) {
-    // The terminal's scrolling of its whole screen stands in for the window's.
-    Move({height_ - 1, 1});
-    out_ += '\n';
-    return;
-  }
-  if (height_ <= 2) {
-    BlankRow(1);
-    return;
-  }
-  Move({height_ - 1, 1});
-  out_ += '\n';  // a line feed on the bottom margin scrolls the region only
-  cursor_ = CellPosition{height_ - 1, 1};
+  NoteContinue();
+  Draw(model_.ScrollWindow());
 }
 
 void PosixTerminal::ScrollScreen() {
   if (!Foreground()) return;
   UpdateSize();
-  Own();
-  if (relative_) {
-    out_ += '\n';
-    return;
-  }
-  // Without the scroll region for a moment, a line feed on the last row scrolls them all.
-  out_ += "\x1b[r";
-  cursor_.reset();
-  Move({height_, 1});
-  out_ += '\n' + ScrollRegion(height_);
-  cursor_.reset();  // setting the scroll region homes the cursor
+  NoteContinue();
+  Draw(model_.ScrollScreen());
 }
 
 void PosixTerminal::MoveCursor(CellPosition to) {
   if (!Foreground()) return;
   UpdateSize();
-  Own();
-  Move(to);
+  NoteContinue();
+  Draw(model_.MoveCursor(to));
 }
 
 void PosixTerminal::Bell() {
@@ -405,270 +177,97 @@ void PosixTerminal::Flush() {
   // A signal from here on gives back what the terminal is about to be.
   UpdateSignalState();
   // In the background the terminal is another program's: nothing is sent.
-  if (!out_.empty() && Foreground()) WriteAll(screen_fd_, out_.data(), out_.size());
+  if (!out_.empty() && Foreground()) WriteAll(tty_.ScreenFd(), out_.data(), out_.size());
   out_.clear();
 }
 
 void PosixTerminal::HandOver() {
   Flush();
   DropLateAnswer();
-  if (owned_ && Foreground()) {
-    const std::string back = GiveBack();
-    Insist([&] { return WriteAll(screen_fd_, back.data(), back.size()); });
+  const std::string back = model_.GiveBack();
+  if (!back.empty() && Foreground()) {
+    Insist([&] { return WriteAll(tty_.ScreenFd(), back.data(), back.size()); });
   }
-  owned_ = false;
-  cursor_.reset();
-  relative_ = false;
-  UpdateSignalState();
-  UpdateHold();
+  // Given back: a signal from here on has nothing to give back.
+  SetHandlerSequences("", "");
+  Forget();
 }
 
 void PosixTerminal::Retake() {
-  owned_ = false;
-  cursor_.reset();
-  relative_ = false;
-  UpdateHold();
+  Forget();
 }
 
 void PosixTerminal::Restore() {
   Flush();
   DropLateAnswer();
-  if (raw_) SetRaw(false);
+  if (tty_.Raw()) tty_.SetRaw(false);
   HandOver();
 }
 
 CellPosition PosixTerminal::ReadCursor() {
   UpdateSize();
   NoteContinue();
-  // Known unless the window changed since: the terminal may have moved its cursor then.
-  const int resizes_then = relative_ ? relative_resizes_ : region_resizes_;
-  if (cursor_ && (relative_ || owned_) && resizes_then == seen_resizes_) return *cursor_;
-  if (!Foreground() || key_fd_ < 0 || !answers_reports_ || question_waiting_) {
-    CountFromHere();
-    return *cursor_;
+  if (const std::optional<CellPosition> known = model_.KnownCursor()) return *known;
+  if (!Foreground() || tty_.KeyFd() < 0 || !answers_reports_ || reader_.QuestionWaiting()) {
+    return CountFromHere();
   }
   Flush();
-  const bool was_raw = raw_;
-  SetRaw(true);
+  const bool was_raw = tty_.Raw();
+  tty_.SetRaw(true);
   // Keys typed ahead belong to whoever reads them next, the answer would come behind them:
   // only a program reading its own keys (the keyboard open) asks among them.
-  if (!was_raw && KeysWaiting()) {
-    if (!was_raw) SetRaw(false);
-    CountFromHere();
-    return *cursor_;
+  if (!was_raw && reader_.BytesWaiting()) {
+    tty_.SetRaw(false);
+    return CountFromHere();
   }
-  WriteAll(screen_fd_, "\x1b[6n", 4);
-  question_waiting_ = true;
+  WriteAll(tty_.ScreenFd(), kCursorQuestion.data(), kCursorQuestion.size());
+  reader_.Asked();
   CellPosition at{1, 1};
-  const bool answered = AwaitAnswer(
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs), at);
-  if (!was_raw) SetRaw(false);
+  const bool answered = reader_.AwaitAnswer(at);
+  if (!was_raw) tty_.SetRaw(false);
   if (!answered) {
     answers_reports_ = false;  // a terminal that did not answer once is not asked again
-    CountFromHere();
-    return *cursor_;
+    return CountFromHere();
   }
-  at.row = std::clamp(at.row, 1, height_);
-  at.column = std::clamp(at.column, 1, width_);
-  relative_ = false;
-  cursor_ = at;
-  return at;
-}
-
-// Bytes typed before the answer stay, in order, as the next keys; nothing after it is read.
-bool PosixTerminal::AwaitAnswer(std::chrono::steady_clock::time_point deadline, CellPosition& at) {
-  while (!TakeCursorReport(keys_, at)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0) return false;
-    const Read read = ReadByte(static_cast<int>(left));
-    if (read == Read::kNothing || read == Read::kGone) return false;
-  }
-  question_waiting_ = false;
-  return true;
+  return model_.Answer(at);
 }
 
 // A question still unanswered when the terminal is given up: its answer must not reach the
 // next program.
 void PosixTerminal::DropLateAnswer() {
-  if (!question_waiting_) return;
-  if (key_fd_ < 0 || !Foreground()) {
-    question_waiting_ = false;
+  if (!reader_.QuestionWaiting()) return;
+  if (tty_.KeyFd() < 0 || !Foreground()) {
+    reader_.DropAnswer(false);
     return;
   }
-  const bool was_raw = raw_;
-  SetRaw(true);
-  CellPosition at;
-  (void)AwaitAnswer(std::chrono::steady_clock::now() + std::chrono::milliseconds(kReportTimeoutMs),
-                    at);
-  question_waiting_ = false;
-  if (!was_raw) SetRaw(false);
-}
-
-bool PosixTerminal::KeysWaiting() const {
-  int waiting = 0;
-  return Control(key_fd_, FIONREAD, &waiting) && waiting > 0;
-}
-
-void PosixTerminal::SetRaw(bool raw) {
-  if (!have_saved_modes_ || raw == raw_) return;
-  // From the background the modes are not ours to change: a stop gave them back already.
-  if (!Foreground()) {
-    if (!raw) {
-      raw_ = false;
-      SetHandlerRaw(false);
-      UpdateHold();
-    }
-    return;
-  }
-  if (raw) {
-    SetHandlerRaw(true);  // a handler restores the saved modes whenever they may not be in force
-    raw_ = SetModes(key_fd_, raw_modes_);
-    if (!raw_) {
-      // A terminal that refuses raw mode (perhaps half way) is put back and read as it is.
-      Insist([&] { return SetModes(key_fd_, saved_modes_); });
-      SetHandlerRaw(false);
-    }
-  } else {
-    Insist([&] { return SetModes(key_fd_, saved_modes_); });
-    raw_ = false;
-    SetHandlerRaw(false);
-  }
-  UpdateHold();
+  const bool was_raw = tty_.Raw();
+  tty_.SetRaw(true);
+  reader_.DropAnswer(true);
+  if (!was_raw) tty_.SetRaw(false);
 }
 
 void PosixTerminal::Open() {
-  SetRaw(true);
+  tty_.SetRaw(true);
 }
 
 void PosixTerminal::Close() {
-  SetRaw(false);
-}
-
-// Reads one byte: what is not needed stays in the terminal for the next program. A resize
-// or a continue while waiting ends the wait, so that the screen can follow at once.
-PosixTerminal::Read PosixTerminal::ReadByte(int timeout_ms) {
-  if (key_fd_ < 0) return Read::kGone;
-  const int resizes = Resizes();
-  const int continues = platform::Continues();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  unsigned char byte = 0;
-  for (;;) {
-    Resume();
-    // Brought to the background ("bg"), the program waits to be brought back, as a read would.
-    // That is asked once for each key wait, and again only after a stop.
-    if (check_foreground_ || platform::Continues() != checked_continues_) {
-      checked_continues_ = platform::Continues();
-      const bool known = foreground_ && *foreground_ && foreground_continues_ == checked_continues_;
-      if (!known && !AwaitForeground(key_fd_)) return Read::kGone;
-      check_foreground_ = false;
-    }
-    if (Resizes() != resizes || platform::Continues() != continues) return Read::kChanged;
-    int left = -1;
-    if (timeout_ms >= 0) {
-      left = static_cast<int>(std::max<std::chrono::milliseconds::rep>(
-          0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                   std::chrono::steady_clock::now())
-                 .count()));
-    }
-    // A stop waits while the terminal is the program's: it is taken here, between keys.
-    pollfd p[2] = {{key_fd_, POLLIN, 0}, {WaitingStops(), POLLIN, 0}};
-    const int ready = ::poll(p, 2, left);
-    if (ready < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (ready == 0) return Read::kNothing;
-    if (ready < 0) return Read::kGone;
-    if ((p[1].revents & POLLIN) != 0) {
-      TakeStop();
-      continue;
-    }
-    const ssize_t n = ::read(key_fd_, &byte, 1);
-    if (n == 1) break;
-    // Interrupted, or a non-blocking terminal whose byte another reader took: wait again.
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return Read::kGone;
-  }
-  keys_ += static_cast<char>(byte);
-  return Read::kByte;
-}
-
-std::optional<Key> PosixTerminal::TakeKey(bool no_more) {
-  for (;;) {
-    const Decoded d = DecodeKey(keys_, no_more, question_waiting_);
-    if (!d.complete) return std::nullopt;
-    keys_.erase(0, d.consumed);
-    // The answer to a question that stopped waiting for it: not a key.
-    if (d.cursor_report) {
-      question_waiting_ = false;
-      continue;
-    }
-    return d.key;
-  }
+  tty_.SetRaw(false);
 }
 
 Key PosixTerminal::ReadKey() {
-  // A new key wait: whether the terminal is the program's is asked afresh.
-  foreground_.reset();
-  check_foreground_ = true;
-  Flush();
-  const Key key = NextKey();
-  told_resizes_ = Resizes();
-  told_continues_ = platform::Continues();
-  return key;
-}
-
-// The next key, or the news of a change since ReadKey last returned: one that came while
-// the caller drew, after it had looked at the window, is not lost.
-Key PosixTerminal::NextKey() {
-  for (;;) {
-    if (std::optional<Key> key = TakeKey(false)) return *key;
-    const bool partial = !keys_.empty();
-    if (!partial && (Resizes() != told_resizes_ || platform::Continues() != told_continues_)) {
-      return Key{KeyCode::kScreenChanged, 0};
-    }
-    const Read read = ReadByte(partial ? kEscTimeoutMs : -1);
-    if (read == Read::kChanged && !partial) return Key{KeyCode::kScreenChanged, 0};
-    if (read == Read::kNothing || (read == Read::kGone && partial)) {
-      if (std::optional<Key> key = TakeKey(true)) return *key;
-      continue;
-    }
-    // The terminal is gone: nothing more can be typed, so the line is broken off.
-    if (read == Read::kGone) return Key{KeyCode::kBreak, 0};
-  }
+  return reader_.ReadKey();
 }
 
 Key PosixTerminal::ReadWholeKey() {
-  const int continues = told_continues_;
-  Key key = ReadKey();
-  while (key.code == KeyCode::kScreenChanged) {
-    if (told_continues_ != continues) return key;  // went on after a stop
-    key = ReadKey();
-  }
-  if (key.code != KeyCode::kCharacter || key.modifiers.any()) return key;
-  // The rest of a character of several bytes belongs to it, not to the next program: known
-  // by the shape of its bytes, since terminals send UTF-8 whatever the locale says.
-  for (std::size_t rest = ContinuationBytes(key.character); rest > 0; --rest) {
-    if (keys_.empty() && ReadByte(kEscTimeoutMs) != Read::kByte) break;
-    const auto next = static_cast<unsigned char>(keys_.front());
-    if ((next & 0xC0) != 0x80) break;
-    keys_.erase(0, 1);
-  }
-  return key;
+  return reader_.ReadWholeKey();
 }
 
 std::optional<Key> PosixTerminal::PollKey() {
-  for (;;) {
-    if (std::optional<Key> key = TakeKey(false)) return key;
-    if (ReadByte(0) != Read::kByte) return std::nullopt;
-  }
+  return reader_.PollKey();
 }
 
 void PosixTerminal::Discard() {
-  keys_.clear();
-  if (key_fd_ >= 0 && Foreground()) {
-    while (::tcflush(key_fd_, TCIFLUSH) != 0 && errno == EINTR) {
-    }
-  }
+  reader_.Discard();
 }
 
 }  // namespace solfara::platform

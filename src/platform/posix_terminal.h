@@ -1,21 +1,24 @@
-// The screen and the keyboard on the controlling terminal: raw mode, keys read
-// one byte at a time, and the cursor position question, whose answer arrives
-// among the keys.
+// The screen and the keyboard on the controlling terminal: what is drawn, collected into one
+// write for each change, and the keys. The device (PosixTty) holds the handles, the modes,
+// the window's size and the foreground; the model (TerminalModel) says what each drawing
+// needs; the key reader (PosixKeyReader) reads keys and the answer to the cursor position
+// question among them.
 #pragma once
 
-#include <termios.h>
-
-#include <chrono>
 #include <optional>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix_key_reader.h"
+#include "platform/posix_tty.h"
+#include "platform/terminal_model.h"
 
 namespace solfara::platform {
 
-class PosixTerminal final : public Screen, public Keyboard {
+class PosixTerminal final : public Screen, public Keyboard, private KeyWaits {
  public:
-  PosixTerminal();
+  /// Which standard handles are the terminal; the terminal itself is opened when first needed.
+  PosixTerminal(bool input_is_terminal, bool output_is_terminal);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -50,64 +53,30 @@ class PosixTerminal final : public Screen, public Keyboard {
   void Restore();
 
  private:
-  enum class Read : std::uint8_t { kByte, kNothing, kChanged, kGone };
+  // KeyWaits
+  void BeforeKeyWait() override { Flush(); }
+  void BeforeRead() override { Resume(); }
 
-  bool Present() const { return screen_fd_ >= 0; }
-  void UpdateSize() const;
+  void UpdateSize();
   void NoteContinue();
-  void Own();
-  void LoseOwnership();
-  void CountFromHere();
-  void Move(CellPosition to);
+  void Forget();
+  void Draw(const std::string& bytes);
+  CellPosition CountFromHere();
   void AppendGlyph(unsigned char byte);
-  void SetRaw(bool raw);
-  bool KeysWaiting() const;
-  Read ReadByte(int timeout_ms);
-  Key NextKey();
-  bool AwaitAnswer(std::chrono::steady_clock::time_point deadline, CellPosition& at);
   void DropLateAnswer();
-  std::optional<Key> TakeKey(bool no_more);
-  std::string KeepingCursor(const std::string& sequence) const;
-  std::string GiveBack() const;
-  std::string TakeAgainSequence() const;
   void UpdateSignalState();
-  bool WaitForegroundOf(int fd);
-  bool AwaitForeground(int fd);
-  void UpdateHold();
   void Resume();
 
-  int tty_fd_ = -1;     // /dev/tty, opened when a standard handle is not the terminal
-  int screen_fd_ = -1;  // where the screen is drawn
-  int key_fd_ = -1;     // where keys come from
-  mutable int width_ = 80;
-  mutable int height_ = 25;       // at least 2, as the console counts rows
-  mutable int rows_ = 25;         // the window's own rows, which may be only 1
-  mutable int seen_resizes_ = 0;  // window changes taken into the size
-  int region_resizes_ = 0;        // window changes when the scroll region was last set
-  int relative_resizes_ = 0;      // window changes when drawing began to count from the cursor
-  int seen_continues_ = 0;        // continues after a stop taken into the state
-  int retaken_continues_ = 0;     // continues after which the terminal was taken again
-  int told_resizes_ = 0;          // window changes when ReadKey last returned
-  int told_continues_ = 0;        // continues when ReadKey last returned
-  mutable std::optional<bool> foreground_;  // the last foreground check, while still good
-  mutable int foreground_continues_ = 0;    // continues when it was made
-  bool check_foreground_ = true;            // a key wait has begun: ask before reading
-  int checked_continues_ = 0;               // continues when the key reader last asked
-  std::optional<bool> utf8_;                // the locale's character set is UTF-8
-  bool have_saved_modes_ = false;
-  termios saved_modes_{};
-  termios raw_modes_{};
-  bool raw_ = false;
-  bool owned_ = false;  // scroll region and auto-wrap are ours
-  // Where the terminal's cursor is. Relative: the position could not be had, so it counts
-  // from wherever the cursor stood, which only ever moves relative to it, and the terminal
-  // wraps and scrolls in its own way.
-  std::optional<CellPosition> cursor_;
-  bool relative_ = false;
+  // Opened when first needed, which may be by a question that changes nothing (Width,
+  // Foreground); its answers are kept until the window changes or the program stops.
+  mutable PosixTty tty_;
+  TerminalModel model_;
+  PosixKeyReader reader_{tty_, *this};
   std::string out_;
-  std::string keys_;               // bytes read from the terminal and not yet taken as keys
-  bool answers_reports_ = true;    // the terminal answers the cursor position question
-  bool question_waiting_ = false;  // asked, and the answer has not come yet
+  std::optional<bool> utf8_;     // the locale's character set is UTF-8
+  bool answers_reports_ = true;  // the terminal answers the cursor position question
+  int seen_continues_ = 0;       // continues after a stop told to the model
+  int retaken_continues_ = 0;    // continues after which the terminal was taken again
 };
 
 }  // namespace solfara::platform

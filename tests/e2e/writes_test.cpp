@@ -120,6 +120,44 @@ TEST(TerminalCalls, OutsideTheDialogueNothingIsAskedAndNoModeChangesBeforeAKeyIs
   }
 }
 
+// The option list sent to a file, standard input the terminal or a file too: the program only
+// asks whether each standard handle is a terminal, once each. It opens no terminal, reads no
+// modes, asks no window size and installs none of the terminal's signal handlers.
+TEST(TerminalCalls, TheOptionListToAFileOnlyAsksWhetherEachHandleIsATerminal) {
+  for (const bool input_redirected : {false, true}) {
+    TempDir dir;
+    PtyTerminal term(24, 80);
+    RunOptions options = Options(dir, {"x"});
+    const std::string calls = "trace=fcntl,ioctl,open,openat,rt_sigaction,signalfd4";
+    options.wrapper = {"strace", "-qq", "-y", "-e", calls, "-o", dir.File("trace")};
+    options.stdout_file = dir.File("out.txt");
+    if (input_redirected) {
+      dir.Write("in.txt", "");
+      options.stdin_file = dir.File("in.txt");
+    }
+    term.Start(options);
+    ASSERT_TRUE(term.WaitExit().has_value()) << input_redirected;
+    EXPECT_EQ(dir.Read("out.txt"), testing::kOptionList) << input_redirected;
+    std::vector<std::string> asked;
+    for (const std::string& line : OwnLines(dir.Read("trace"))) {
+      if (line.rfind("ioctl(", 0) == 0) asked.push_back(line);
+      EXPECT_EQ(line.find("/dev/tty"), std::string::npos) << input_redirected << ": " << line;
+      EXPECT_NE(line.rfind("signalfd", 0), 0U) << input_redirected << ": " << line;
+      // Only the signals the program ignores (a closed pipe, a file too large, a break).
+      if (line.rfind("rt_sigaction(", 0) == 0) {
+        EXPECT_NE(line.find(", {sa_handler=SIG_IGN,"), std::string::npos)
+            << input_redirected << ": " << line;
+      }
+    }
+    ASSERT_EQ(asked.size(), 2U) << input_redirected;
+    EXPECT_EQ(asked[0].rfind("ioctl(0<", 0), 0U) << asked[0];
+    EXPECT_EQ(asked[1].rfind("ioctl(1<", 0), 0U) << asked[1];
+    for (const std::string& call : asked) {
+      EXPECT_NE(call.find(", TCGETS,"), std::string::npos) << call;
+    }
+  }
+}
+
 // Whether the terminal is the program's is asked once for each key wait (and each question),
 // not for each byte drawn or read.
 TEST(TerminalCalls, OneForegroundCheckForEachKeyWait) {
