@@ -160,6 +160,38 @@ constexpr int kRelease = 3;
 // CSI: parameters (digits and ';'), then one final byte from 0x40 to 0x7E. A parameter may
 // have sub-fields after ':' (kitty's alternate keys, its event type after the modifiers): its
 // value is the first. Extra modifiers come from an Esc in front of the whole sequence (Alt).
+// The parameters read so far: the numbers of up to four fields, and kitty's event type.
+struct CsiParameters {
+  std::array<int, 4> values{};
+  std::size_t count = 0;  // the separators read: the field being read
+  int event = 0;
+};
+
+// The key of a sequence whose final byte c ends it at used.
+Decoded CsiFinal(std::string_view bytes, std::uint8_t c, std::size_t used, const CsiParameters& p,
+                 bool report_awaited, Modifiers extra) {
+  // The answer to the cursor question, ESC [ row ; column R, while one waits; otherwise
+  // the same bytes are F3 with Shift, Ctrl or Alt.
+  if (c == 'R' && p.count == 1) {
+    if (report_awaited) return Decoded{true, {}, used, true};
+    if (p.values[0] != 1) return Decoded{true, KeyOf(KeyCode::kOther), used};
+  }
+  if (p.event == kRelease) return Decoded{true, KeyOf(KeyCode::kOther), used};
+  const int parameter = p.count >= 1 ? p.values[1] : 0;
+  const Modifiers m = With(FromParameter(parameter), extra);
+  if (c == '~') return Decoded{true, TildeKey(p.values[0], m), used};
+  if (c == 'u') {
+    // ESC [ ? flags u is kitty's answer about its flags, never a key.
+    if (bytes[2] == '?') return Decoded{true, KeyOf(KeyCode::kOther), used};
+    return Decoded{true, CodeKey(p.values[0], m, HoldsOtherModifier(parameter)), used};
+  }
+  // rxvt marks the modifiers of these keys with the final byte: ^ Ctrl, $ Shift, @ both.
+  if (c == '^') return Decoded{true, TildeKey(p.values[0], With(kCtrl, extra)), used};
+  if (c == '@') return Decoded{true, TildeKey(p.values[0], With(With(kShift, kCtrl), extra)), used};
+  // "ESC [ 1 ; 5 C": the first parameter is 1, the second the modifiers.
+  return Decoded{true, CursorKey(static_cast<char>(c), m), used};
+}
+
 Decoded DecodeCsi(std::string_view bytes, bool no_more, bool report_awaited, Modifiers extra) {
   // bytes[0] is ESC, bytes[1] is '['.
   if (bytes.size() >= 3 && bytes[2] == '[') {  // Linux console F1 to F5: ESC [ [ A..E
@@ -168,51 +200,27 @@ Decoded DecodeCsi(std::string_view bytes, bool no_more, bool report_awaited, Mod
     if (c >= 'A' && c <= 'E') return Decoded{true, KeyOf(FunctionKey(c - 'A' + 1)), 4};
     return Decoded{true, KeyOf(KeyCode::kOther), 4};
   }
-  std::array<int, 4> params{};
-  std::size_t count = 0;
-  std::size_t field = 0;  // the sub-field of params[count]
-  int event = 0;
+  CsiParameters p;
+  std::size_t field = 0;  // the sub-field of the field being read
   for (std::size_t i = 2; i < bytes.size(); ++i) {
     const auto c = static_cast<std::uint8_t>(bytes[i]);
     if (IsDigit(c)) {
       int* value = nullptr;
-      if (field == 0 && count < params.size()) value = &params[count];
-      if (field == 1 && count == 1) value = &event;
+      if (field == 0 && p.count < p.values.size()) value = &p.values[p.count];
+      if (field == 1 && p.count == 1) value = &p.event;
       if (value != nullptr && *value < 10000) *value = *value * 10 + (c - '0');
     } else if (c == ';') {
-      ++count;
+      ++p.count;
       field = 0;
     } else if (c == ':') {
       ++field;
     } else if (c == '$' && i > 2) {
       // rxvt's Shift forms end in '$', which is otherwise an intermediate byte.
-      return Decoded{true, TildeKey(params[0], With(kShift, extra)), i + 1};
+      return Decoded{true, TildeKey(p.values[0], With(kShift, extra)), i + 1};
     } else if (c >= 0x20 && c < 0x40) {
       // other parameter or intermediate bytes: keep reading to the final byte
     } else if (c >= 0x40 && c <= 0x7E) {
-      const std::size_t used = i + 1;
-      // The answer to the cursor question, ESC [ row ; column R, while one waits; otherwise
-      // the same bytes are F3 with Shift, Ctrl or Alt.
-      if (c == 'R' && count == 1) {
-        if (report_awaited) return Decoded{true, {}, used, true};
-        if (params[0] != 1) return Decoded{true, KeyOf(KeyCode::kOther), used};
-      }
-      if (event == kRelease) return Decoded{true, KeyOf(KeyCode::kOther), used};
-      const int parameter = count >= 1 ? params[1] : 0;
-      const Modifiers m = With(FromParameter(parameter), extra);
-      if (c == '~') return Decoded{true, TildeKey(params[0], m), used};
-      if (c == 'u') {
-        // ESC [ ? flags u is kitty's answer about its flags, never a key.
-        if (bytes[2] == '?') return Decoded{true, KeyOf(KeyCode::kOther), used};
-        return Decoded{true, CodeKey(params[0], m, HoldsOtherModifier(parameter)), used};
-      }
-      // rxvt marks the modifiers of these keys with the final byte: ^ Ctrl, $ Shift, @ both.
-      if (c == '^') return Decoded{true, TildeKey(params[0], With(kCtrl, extra)), used};
-      if (c == '@') {
-        return Decoded{true, TildeKey(params[0], With(With(kShift, kCtrl), extra)), used};
-      }
-      // "ESC [ 1 ; 5 C": the first parameter is 1, the second the modifiers.
-      return Decoded{true, CursorKey(static_cast<char>(c), m), used};
+      return CsiFinal(bytes, c, i + 1, p, report_awaited, extra);
     } else {
       // not a sequence after all: the Esc key, then the bytes as they come
       return Decoded{true, KeyOf(KeyCode::kEsc), 1};
