@@ -11,8 +11,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/posix_calls.h"
-#include "platform/posix_signals.h"
+#include "platform/posix/posix_calls.h"
+#include "platform/posix/posix_signals.h"
 
 namespace {
 

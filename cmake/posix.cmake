@@ -1,0 +1,25 @@
+# The POSIX layer and the Linux program, for terminals and everything without one.
+add_library(solfara_posix STATIC
+  src/platform/cp437.cpp
+  src/platform/posix/posix_calls.cpp
+  src/platform/posix/posix_errors.cpp
+  src/platform/posix/posix_files.cpp
+  src/platform/posix/posix_handles.cpp
+  src/platform/posix/posix_host.cpp
+  src/platform/posix/posix_key_reader.cpp
+  src/platform/posix/posix_keys.cpp
+  src/platform/posix/posix_machine.cpp
+  src/platform/posix/posix_processes.cpp
+  src/platform/posix/posix_signals.cpp
+  src/platform/posix/posix_terminal.cpp
+  src/platform/posix/posix_tty.cpp
+  src/platform/posix/terminal_model.cpp)
+target_link_libraries(solfara_posix PUBLIC solfara_core)
+
+add_executable(solfara src/platform/posix/posix_main.cpp)
+target_link_libraries(solfara PRIVATE solfara_posix)
+if(SOLFARA_LINK STREQUAL "static")
+  target_link_options(solfara PRIVATE -static)
+elseif(SOLFARA_LINK STREQUAL "runtime")
+  target_link_options(solfara PRIVATE -static-libstdc++ -static-libgcc)
+endif()

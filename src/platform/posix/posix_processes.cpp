@@ -1,0 +1,91 @@
+#include "platform/posix/posix_processes.h"
+
+#include <errno.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/posix/posix_calls.h"
+#include "platform/posix/posix_signals.h"
+
+extern char** environ;
+
+namespace solfara::platform {
+namespace {
+
+// What the child reads and writes in the launcher's memory, shared until the exec.
+struct Start {
+  const char* path;
+  char* const* argv;
+  const sigset_t* mask;  // the launcher's own, for the interpreter; null when none was held
+  int error;             // why the exec failed; 0 while it has not
+};
+
+// The child's stack. The launcher waits while the child runs on it, one child at a time.
+alignas(16) char g_child_stack[64 * 1024];
+
+// The child shares the launcher's memory until the exec, so it makes only async-signal-safe
+// calls. A signal the launcher took from its default (a handler, or ignoring SIGINT and
+// SIGQUIT while break checking is off) gets the default again; every other one is as the
+// launcher found it, so one ignored at start (nohup) stays ignored. No sweep over them all.
+int ExecInterpreter(void* data) {
+  Start& start = *static_cast<Start*>(data);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  ::sigemptyset(&default_action.sa_mask);
+  const sigset_t& taken = TakenFromDefault();
+  for (int s = 1; s < NSIG; ++s) {
+    if (::sigismember(&taken, s) == 1) ::sigaction(s, &default_action, nullptr);
+  }
+  if (start.mask != nullptr) ::sigprocmask(SIG_SETMASK, start.mask, nullptr);
+  ::execve(start.path, start.argv, environ);
+  start.error = errno;
+  ::_exit(127);
+}
+
+StartError ErrorOf(int error) {
+  return error == ENOMEM || error == EAGAIN ? StartError::kNoMemory : StartError::kOther;
+}
+
+}  // namespace
+
+StartError PosixProcesses::Run(const std::string& interpreter, std::string_view command) {
+  // "Run this one command" is what -c says to a POSIX shell; arguments end at a NUL.
+  std::string name = interpreter;
+  std::string dash_c = "-c";
+  std::string text = std::string(command).c_str();
+  std::vector<char*> argv{name.data()};
+  if (!command.empty()) {
+    argv.push_back(dash_c.data());
+    argv.push_back(text.data());
+  }
+  argv.push_back(nullptr);
+
+  // A handler of the launcher's running in the child would act on the launcher's memory:
+  // while one is in force, every signal is held until the child has given the taken ones
+  // their default.
+  const bool hold = AnyHandler();
+  sigset_t previous;
+  if (hold) {
+    sigset_t all;
+    ::sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previous);
+  }
+  Start start{interpreter.c_str(), argv.data(), hold ? &previous : nullptr, 0};
+  // The launcher stops until the child has run the interpreter or failed to.
+  const pid_t child =
+      ::clone(ExecInterpreter, std::end(g_child_stack), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  const int clone_error = errno;
+  if (hold) ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (child < 0) return ErrorOf(clone_error);
+  int status = 0;
+  Repeated([&] { return ::waitpid(child, &status, 0); });
+  return start.error != 0 ? ErrorOf(start.error) : StartError::kNone;
+}
+
+}  // namespace solfara::platform
