@@ -1,8 +1,9 @@
 // The seam between the launcher and the machine it runs on. The core talks to
 // the screen, the keyboard, the standard handles, files, processes, the clock
-// and the environment only through these interfaces; the POSIX layer beside
-// this file implements them for Linux, and the test machine in tests/ keeps
-// them in memory.
+// and the environment only through these interfaces. Two layers implement them,
+// one chosen by the build: the POSIX layer in posix/ for Linux, and the Win32
+// layer in win32/ for the Windows console; the test machine in tests/ keeps them
+// in memory.
 #pragma once
 
 #include <cstddef>
