@@ -30,7 +30,7 @@ FailureCode FileFailure(FileStep step, const FileStatus& status) {
   const bool record = step != FileStep::kOpen && step != FileStep::kCreate;
   switch (status.error) {
     case FileError::kCritical:
-      return console::CriticalFailureCode(status.critical);
+      return failures::CriticalFailureCode(status.critical);
     case FileError::kSharingViolation:
       return step == FileStep::kCreate ? FailureCode::kPathFileAccessError
                                        : FailureCode::kPermissionDenied;
@@ -50,27 +50,33 @@ FailureCode FileFailure(FileStep step, const FileStatus& status) {
   }
 }
 
-ConfigFile::ConfigFile(platform::Files& files, console::Failures& failures)
-    : files_(files), failures_(failures) {}
+ConfigFile::ConfigFile(session::Session& session)
+    : files_(session.machine.files), ending_(session.ending) {
+  ending_.Closes(this);
+}
 
-void ConfigFile::OpenConfigFile(console::Site site) {
+ConfigFile::~ConfigFile() {
+  ending_.Closes(nullptr);
+}
+
+void ConfigFile::OpenConfigFile(failures::Site site) {
   if (!files_.CurrentDirectoryExists()) {
-    failures_.ReportFailure(FailureCode::kDeviceUnavailable, site);
+    ending_.ReportFailure(FailureCode::kDeviceUnavailable, site);
   }
-  if (open_) failures_.ReportFailure(FailureCode::kFileAlreadyOpen, site);
+  if (open_) ending_.ReportFailure(FailureCode::kFileAlreadyOpen, site);
   // Relative to the current directory: its full path may be long or its parents closed.
   const std::string_view name = kConfigFileName;
   AccessMode mode = AccessMode::kReadWrite;
   platform::OpenResult result = files_.Open(name, mode);
   if (result.status.error == FileError::kFileNotFound) {
     const FileStatus created = files_.Create(name);
-    if (!created.ok()) failures_.ReportFailure(FileFailure(FileStep::kCreate, created), site);
+    if (!created.ok()) ending_.ReportFailure(FileFailure(FileStep::kCreate, created), site);
     result = files_.Open(name, mode);
   }
   // Access refused: a read-only file still opens for reading, and fails at its first write.
   while (!result.status.ok()) {
     const std::optional<AccessMode> next = NextOpenMode(mode, result.status);
-    if (!next) failures_.ReportFailure(FileFailure(FileStep::kOpen, result.status), site);
+    if (!next) ending_.ReportFailure(FileFailure(FileStep::kOpen, result.status), site);
     mode = *next;
     result = files_.Open(name, mode);
   }
@@ -81,31 +87,32 @@ void ConfigFile::OpenConfigFile(console::Site site) {
   std::memset(buffer_, 0, sizeof buffer_);
 }
 
-std::uint32_t ConfigFile::Offset(std::int32_t record, console::Site site) {
-  if (record < 1) failures_.ReportFailure(FailureCode::kBadRecordNumber, site);
-  if (!open_) failures_.ReportFailure(FailureCode::kBadFileNameOrNumber, site);
+std::uint32_t ConfigFile::Offset(std::int32_t record, failures::Site site) {
+  if (record < 1) ending_.ReportFailure(FailureCode::kBadRecordNumber, site);
+  if (!open_) ending_.ReportFailure(FailureCode::kBadFileNameOrNumber, site);
   const std::uint64_t offset = (static_cast<std::uint64_t>(record) - 1) * RECORD_LENGTH;
   if (offset > std::numeric_limits<std::uint32_t>::max()) {
-    failures_.ReportFailure(FailureCode::kBadRecordNumber, site);
+    ending_.ReportFailure(FailureCode::kBadRecordNumber, site);
   }
   return static_cast<std::uint32_t>(offset);
 }
 
 // The medium is full: the file is closed before the failure is reported.
-void ConfigFile::DiskFull(console::Site site) {
+void ConfigFile::DiskFull(failures::Site site) {
   open_ = false;
   (void)files_.Close(handle_);
-  failures_.ReportFailure(FailureCode::kDiskFull, site);
+  ending_.ReportFailure(FailureCode::kDiskFull, site);
 }
 
-void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text, console::Site site) {
+void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text,
+                                   failures::Site site) {
   const std::uint32_t offset = Offset(record, site);
   const std::size_t kept = std::min(text.size(), RECORD_LENGTH);
   std::memcpy(buffer_, text.data(), kept);
   std::memset(buffer_ + kept, ' ', RECORD_LENGTH - kept);
   if (write_protected_) {
-    failures_.ReportFailure(console::CriticalFailureCode({platform::CriticalKind::kWriteProtect}),
-                            site);
+    ending_.ReportFailure(failures::CriticalFailureCode({platform::CriticalKind::kWriteProtect}),
+                          site);
   }
   if (!saving_) {
     files_.BeginSave(handle_);
@@ -115,15 +122,14 @@ void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text, c
       files_.WriteAt(handle_, offset, std::string_view(buffer_, RECORD_LENGTH));
   if (result.status.error == FileError::kDiskFull) DiskFull(site);
   if (!result.status.ok())
-    failures_.ReportFailure(FileFailure(FileStep::kWrite, result.status), site);
+    ending_.ReportFailure(FileFailure(FileStep::kWrite, result.status), site);
   if (result.count < RECORD_LENGTH) DiskFull(site);
 }
 
-Bytes ConfigFile::ReadConfigRecord(std::int32_t record, console::Site site) {
+Bytes ConfigFile::ReadConfigRecord(std::int32_t record, failures::Site site) {
   const std::uint32_t offset = Offset(record, site);
   const platform::TransferResult result = files_.ReadAt(handle_, offset, buffer_, RECORD_LENGTH);
-  if (!result.status.ok())
-    failures_.ReportFailure(FileFailure(FileStep::kRead, result.status), site);
+  if (!result.status.ok()) ending_.ReportFailure(FileFailure(FileStep::kRead, result.status), site);
   // Past the end of the file the record is NULs, which are not blanks.
   std::memset(buffer_ + result.count, 0, RECORD_LENGTH - result.count);
   std::size_t length = RECORD_LENGTH;
@@ -135,12 +141,12 @@ void ConfigFile::ReadWhole() {
   if (open_) files_.BeginRead(handle_);
 }
 
-void ConfigFile::CloseConfigFile(console::Site site) {
+void ConfigFile::CloseConfigFile(failures::Site site) {
   if (!open_) return;
   open_ = false;
   // Making the file durable may find the medium full: that is the failure of a write.
   const FileStatus status = files_.Close(handle_);
-  if (!status.ok()) failures_.ReportFailure(FileFailure(FileStep::kClose, status), site);
+  if (!status.ok()) ending_.ReportFailure(FileFailure(FileStep::kClose, status), site);
 }
 
 void ConfigFile::CloseAtEnd() {

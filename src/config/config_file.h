@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "console/failures.h"
-#include "console/site.h"
+#include "failures/failures.h"
+#include "failures/site.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace solfara::config {
 
-using console::FailureCode;
+using failures::FailureCode;
 using platform::Bytes;
 
 /// The length of every record.
@@ -31,30 +32,34 @@ std::optional<platform::AccessMode> NextOpenMode(platform::AccessMode tried,
 /// the missing file, or a record step (reading, writing, making durable, closing).
 FailureCode FileFailure(platform::FileStep step, const platform::FileStatus& status);
 
-class ConfigFile final : public console::OpenFiles {
+class ConfigFile final : public failures::OpenFiles {
  public:
-  /// Uses the files; every refusal is reported to failures with the caller's site.
-  ConfigFile(platform::Files& files, console::Failures& failures);
+  /// Uses the session's files; every refusal is reported to its ending with the caller's
+  /// site, and every end closes the file, for as long as the object lives.
+  explicit ConfigFile(session::Session& session);
+  ~ConfigFile() override;
+  ConfigFile(const ConfigFile&) = delete;
+  ConfigFile& operator=(const ConfigFile&) = delete;
 
   /// Opens SOLFARA.CFG in the current directory, creating it empty when it is missing.
-  void OpenConfigFile(console::Site site);
+  void OpenConfigFile(failures::Site site);
   /// Writes the text as record number record (from 1), cut or padded with blanks to 30.
-  void WriteConfigRecord(std::int32_t record, std::string_view text, console::Site site);
+  void WriteConfigRecord(std::int32_t record, std::string_view text, failures::Site site);
   /// Reads record number record without its trailing blanks; past the end: 30 NULs.
-  Bytes ReadConfigRecord(std::int32_t record, console::Site site);
+  Bytes ReadConfigRecord(std::int32_t record, failures::Site site);
   /// Makes the reads from here to the close see one whole save.
   void ReadWhole();
   /// Closes the file if it is open; written records are made durable first.
-  void CloseConfigFile(console::Site site);
+  void CloseConfigFile(failures::Site site);
   /// Closes the file at the program's end; a refusal there is not reported.
   void CloseAtEnd() override;
 
  private:
-  std::uint32_t Offset(std::int32_t record, console::Site site);
-  void DiskFull(console::Site site);  // ends the program: the failure is reported
+  std::uint32_t Offset(std::int32_t record, failures::Site site);
+  void DiskFull(failures::Site site);  // ends the program: the failure is reported
 
   platform::Files& files_;
-  console::Failures& failures_;
+  session::Ending& ending_;
   bool open_ = false;
   bool write_protected_ = false;
   bool saving_ = false;  // a record has been written since the open

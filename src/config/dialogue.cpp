@@ -2,13 +2,14 @@
 
 #include <array>
 
+#include "config/config_file.h"
 #include "config/sites.h"
 
 namespace solfara::config {
 
-void RunConfigurationDialogue(Session& session) {
+void RunConfigurationDialogue(session::Session& session) {
   console::Console& console = session.console;
-  ConfigFile& file = session.file;
+  ConfigFile file(session);
   console.ClearScreen();
   const Bytes player = console.ReadItem(".VOC FILE PLAYER (AND PATH?) ", kSiteDialoguePlayer);
   std::array<Bytes, ENTRY_COUNT> entries;

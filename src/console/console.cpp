@@ -66,7 +66,7 @@ void Console::SendOutput() {
   pending_.clear();
   // A device error on redirected output is the failure of the print whose bytes met it first.
   if (status.error == platform::FileError::kCritical) {
-    failures_.ReportFailure(CriticalFailureCode(status.critical), pending_site_);
+    failures_.ReportFailure(failures::CriticalFailureCode(status.critical), pending_site_);
   }
 }
 

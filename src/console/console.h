@@ -6,14 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "console/failures.h"
 #include "console/line_editor.h"
 #include "console/screen_pen.h"
-#include "console/site.h"
+#include "failures/failures.h"
+#include "failures/site.h"
 #include "platform/platform.h"
 
 namespace solfara::console {
 
+using failures::FailureCode;
+using failures::Failures;
+using failures::Site;
 using platform::Bytes;
 
 class Console {

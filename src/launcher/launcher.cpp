@@ -3,10 +3,10 @@
 #include <new>
 
 #include "config/dialogue.h"
-#include "config/session.h"
 #include "launcher/sites.h"
 #include "launcher/startup.h"
 #include "playback/play.h"
+#include "session/session.h"
 
 namespace solfara::launcher {
 namespace {
@@ -41,10 +41,10 @@ void PrintOptionList(console::Console& console) {
 }  // namespace
 
 void RunProgram(platform::Machine& machine) {
-  config::Session session(machine);
+  session::Session session(machine);
   // A failed allocation anywhere is out of memory at the call of the action it came from;
   // before the action, at the start-up's.
-  console::Site site = kSiteStartup;
+  failures::Site site = kSiteStartup;
   try {
     RunStartupChecks(machine.host, session.ending);
 
@@ -64,7 +64,7 @@ void RunProgram(platform::Machine& machine) {
     }
     session.ending.EndProgram();
   } catch (const std::bad_alloc&) {
-    session.ending.ReportFailure(console::FailureCode::kOutOfMemory, site);
+    session.ending.ReportFailure(failures::FailureCode::kOutOfMemory, site);
   }
 }
 

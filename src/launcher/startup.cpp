@@ -4,7 +4,7 @@
 
 namespace solfara::launcher {
 
-void RunStartupChecks(platform::Host& host, console::Ending& ending) {
+void RunStartupChecks(platform::Host& host, session::Ending& ending) {
   const auto [major, minor] = host.Version();
   if (major < 2) ending.EndProgram();  // nothing printed
   if (major == 2 && minor < 10) ending.ReportShort("Requires DOS 2.10 or later");
@@ -15,7 +15,7 @@ void RunStartupChecks(platform::Host& host, console::Ending& ending) {
   if (taken != platform::MemoryState::kOk) ending.ReportShort("Far heap corrupt");
   host.BreakCheckingOff();
   if (!host.SetUpTextStorage()) {
-    ending.ReportFailure(console::FailureCode::kOutOfMemory, kSiteStartup);
+    ending.ReportFailure(failures::FailureCode::kOutOfMemory, kSiteStartup);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "playback/play.h"
 
+#include "config/config_file.h"
 #include "playback/random_generator.h"
 #include "playback/run_command.h"
 #include "playback/sites.h"
@@ -13,28 +14,30 @@ std::string PlayLine(std::string_view player, std::string_view entry) {
   return line;
 }
 
-void RunListPlay(config::Session& s) {
-  s.file.CloseConfigFile(kSiteListClose);
-  s.file.OpenConfigFile(kSiteListOpen);
-  const std::string player = s.file.ReadConfigRecord(1, kSiteListReadPlayer);
+void RunListPlay(session::Session& s) {
+  config::ConfigFile file(s);
+  file.CloseConfigFile(kSiteListClose);
+  file.OpenConfigFile(kSiteListOpen);
+  const std::string player = file.ReadConfigRecord(1, kSiteListReadPlayer);
   for (int k = 1; k <= config::ENTRY_COUNT; ++k) {
-    const std::string entry = s.file.ReadConfigRecord(k + 1, kSiteListReadEntry);
+    const std::string entry = file.ReadConfigRecord(k + 1, kSiteListReadEntry);
     if (entry.empty()) break;
     RunCommand(s, PlayLine(player, entry), kSiteListRun);
   }
   s.ending.EndProgram();
 }
 
-void RunRandomPlay(config::Session& s) {
-  s.file.OpenConfigFile(kSiteRandomOpen);
-  s.file.ReadWhole();  // never one save's player with another's entry
-  const std::string player = s.file.ReadConfigRecord(1, kSiteRandomReadPlayer);
+void RunRandomPlay(session::Session& s) {
+  config::ConfigFile file(s);
+  file.OpenConfigFile(kSiteRandomOpen);
+  file.ReadWhole();  // never one save's player with another's entry
+  const std::string player = file.ReadConfigRecord(1, kSiteRandomReadPlayer);
   RandomGenerator generator;
   (void)generator.Seed(-TimeOfDay(s.machine.host.TimeOfDay()));
   std::string entry;
   for (;;) {
     const std::int32_t record = DrawRecord(generator);
-    entry = s.file.ReadConfigRecord(record, kSiteRandomReadEntry);
+    entry = file.ReadConfigRecord(record, kSiteRandomReadEntry);
     if (record == 2 && entry.empty()) {
       s.console.Beep(kSiteRandomBeep);
       s.console.PrintLine("PROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE",
@@ -43,7 +46,7 @@ void RunRandomPlay(config::Session& s) {
     }
     if (!entry.empty()) break;
   }
-  s.file.CloseConfigFile(kSiteRandomClose);
+  file.CloseConfigFile(kSiteRandomClose);
   RunCommand(s, PlayLine(player, entry), kSiteRandomRun);
   s.ending.EndProgram();
 }

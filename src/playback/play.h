@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/session.h"
+#include "session/session.h"
 
 namespace solfara::playback {
 
@@ -12,9 +12,9 @@ namespace solfara::playback {
 std::string PlayLine(std::string_view player, std::string_view entry);
 
 /// "-L": every entry in order up to the first blank one; the file stays open meanwhile.
-[[noreturn]] void RunListPlay(config::Session& session);
+[[noreturn]] void RunListPlay(session::Session& session);
 
 /// "-R": one entry drawn at random, or the bell and a message when none is configured.
-[[noreturn]] void RunRandomPlay(config::Session& session);
+[[noreturn]] void RunRandomPlay(session::Session& session);
 
 }  // namespace solfara::playback

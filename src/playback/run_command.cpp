@@ -2,7 +2,7 @@
 
 namespace solfara::playback {
 
-using console::FailureCode;
+using failures::FailureCode;
 
 std::string InterpreterPath(const std::vector<std::string>& environment,
                             const std::string& fallback) {
@@ -13,10 +13,10 @@ std::string InterpreterPath(const std::vector<std::string>& environment,
   return fallback;
 }
 
-void RunCommand(config::Session& session, std::string_view command, console::Site site) {
+void RunCommand(session::Session& session, std::string_view command, failures::Site site) {
   platform::Machine& machine = session.machine;
   console::Console& console = session.console;
-  console::Ending& failures = session.ending;
+  session::Ending& failures = session.ending;
   // The interpreter's tail, "/C " and the command, holds at most 127 characters.
   if (command.size() > MAX_COMMAND_LENGTH) {
     failures.ReportFailure(FailureCode::kIllegalFunctionCall, site);

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/session.h"
-#include "console/site.h"
+#include "failures/site.h"
+#include "session/session.h"
 
 namespace solfara::playback {
 
@@ -19,6 +19,6 @@ std::string InterpreterPath(const std::vector<std::string>& environment,
                             const std::string& fallback);
 
 /// Runs the command and waits; the screen and the break setting are handed over around it.
-void RunCommand(config::Session& session, std::string_view command, console::Site site);
+void RunCommand(session::Session& session, std::string_view command, failures::Site site);
 
 }  // namespace solfara::playback

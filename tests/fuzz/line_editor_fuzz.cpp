@@ -7,9 +7,9 @@
 
 #include "config/sites.h"
 #include "console/console.h"
-#include "console/ending.h"
 #include "console/line_editor.h"
 #include "console/pc_keys.h"
+#include "session/ending.h"
 #include "test_machine.h"
 
 namespace {

@@ -319,9 +319,14 @@ int TestMachine::Run(std::string_view tail) {
   return -1;  // RunProgram never returns
 }
 
-config::Session& TestMachine::Session() {
-  if (!session_) session_ = std::make_unique<config::Session>(machine);
+session::Session& TestMachine::Session() {
+  if (!session_) session_ = std::make_unique<session::Session>(machine);
   return *session_;
+}
+
+config::ConfigFile& TestMachine::File() {
+  if (!file_) file_ = std::make_unique<config::ConfigFile>(Session());
+  return *file_;
 }
 
 void TestMachine::RedirectInput(std::string bytes) {

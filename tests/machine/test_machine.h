@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "config/session.h"
+#include "config/config_file.h"
 #include "failure_of.h"
 #include "key_helpers.h"
 #include "platform/platform.h"
+#include "session/session.h"
 
 namespace solfara::testing {
 
@@ -235,7 +236,10 @@ class TestMachine {
   int Run(std::string_view tail);
   /// The core wired on this machine, made when first asked for, as the program makes it:
   /// set up the handles and the screen first.
-  config::Session& Session();
+  session::Session& Session();
+  /// The configuration file on that session, as an action opens it, made when first asked
+  /// for: every end closes it.
+  config::ConfigFile& File();
   /// Both standard handles or one of them redirected.
   void RedirectInput(std::string bytes);
   void RedirectOutput();
@@ -260,7 +264,8 @@ class TestMachine {
   platform::Machine machine;
 
  private:
-  std::unique_ptr<config::Session> session_;
+  std::unique_ptr<session::Session> session_;
+  std::unique_ptr<config::ConfigFile> file_;  // made after the session, so gone before it
 
  public:
   static constexpr const char* kConfigPath = "/work/SOLFARA.CFG";

@@ -6,15 +6,15 @@
 
 #include "config_bytes.h"
 #include "console/console.h"
-#include "console/ending.h"
 #include "failure_of.h"
+#include "session/ending.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
 namespace {
 
 using config::ConfigFile;
-using console::Site;
+using failures::Site;
 
 constexpr Site kSite{0x1000, 0x0100};
 constexpr const char* kPath = TestMachine::kConfigPath;
@@ -40,7 +40,7 @@ class ConfigFileTest : public ::testing::Test {
 
   TestMachine m_;
   // The session is made when first used, once the machine is set up.
-  ConfigFile& file() { return m_.Session().file; }
+  ConfigFile& file() { return m_.File(); }
 };
 
 TEST_F(ConfigFileTest, NewConfigurationIs630BytesOfPaddedRecords) {
@@ -123,7 +123,7 @@ TEST_F(ConfigFileTest, RecordNumbers) {
     for (const bool writing : {false, true}) {
       TestMachine m;
       m.RedirectOutput();
-      ConfigFile& file = m.Session().file;
+      ConfigFile& file = m.File();
       const std::string failure = m.FailureOfSteps([&] {
         if (c.open) file.OpenConfigFile(kSite);
         if (writing) {
@@ -198,7 +198,7 @@ FileStatus Critical(CriticalKind kind, bool disk = true, bool sharing = false) {
 }
 
 TEST(FileFailureTest, EachConditionAtEachStep) {
-  using console::FailureCode;
+  using failures::FailureCode;
   using platform::FileStep;
   struct Case {
     FileStep step;
@@ -358,7 +358,7 @@ TEST_F(ConfigFileTest, EveryFailureOfARecordStepHasItsNumber) {
     m.RedirectOutput();
     m.files.files[kPath].bytes = std::string(630, 'x');
     m.files.Arm(c.op, kPath, c.status);
-    ConfigFile& file = m.Session().file;
+    ConfigFile& file = m.File();
     try {
       file.OpenConfigFile(kSite);
       if (c.op == FileStep::kRead) (void)file.ReadConfigRecord(1, kSite);

@@ -3,7 +3,7 @@
 #include "config/config_file.h"
 #include "config_bytes.h"
 #include "console/console.h"
-#include "console/ending.h"
+#include "session/ending.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
@@ -11,7 +11,7 @@ namespace {
 
 using console::Console;
 
-constexpr console::Site kSite{0x1000, 0x0100};
+constexpr failures::Site kSite{0x1000, 0x0100};
 
 // The dialogue's form: the screen cleared, then the console position brought to the cell by
 // its own line ends and blanks, and the screen filled, so that what is drawn next shows.

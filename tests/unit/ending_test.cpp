@@ -1,4 +1,4 @@
-#include "console/ending.h"
+#include "session/ending.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 namespace solfara::testing {
 namespace {
 
-using console::FailureCode;
-using console::Site;
+using failures::FailureCode;
+using failures::Site;
 
 constexpr Site kSite{0x1000, 0x01D2};
 
@@ -32,10 +32,11 @@ class EndingTest : public ::testing::Test {
 
 TEST(FailureMessagesTest, ANumberWithoutATextIsUnprintable) {
   for (const int code : {0, 1, 6, 26, 56, 77, 255}) {
-    EXPECT_EQ(console::FailureMessage(static_cast<console::FailureCode>(code)), "Unprintable error")
+    EXPECT_EQ(failures::FailureMessage(static_cast<failures::FailureCode>(code)),
+              "Unprintable error")
         << code;
   }
-  EXPECT_EQ(console::FailureMessage(console::FailureCode::kDiskFull), "Disk full");
+  EXPECT_EQ(failures::FailureMessage(failures::FailureCode::kDiskFull), "Disk full");
 }
 
 TEST(FailureMessagesTest, CriticalErrorsPickTheirNumberInOrder) {
@@ -58,7 +59,7 @@ TEST(FailureMessagesTest, CriticalErrorsPickTheirNumberInOrder) {
       {{CriticalKind::kOther, true, false}, 57},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(static_cast<int>(console::CriticalFailureCode(c.error)), c.code);
+    EXPECT_EQ(static_cast<int>(failures::CriticalFailureCode(c.error)), c.code);
   }
 }
 
@@ -130,7 +131,7 @@ TEST_F(EndingTest, ShortFormHasNoLocationAndNoPrompt) {
 TEST_F(EndingTest, EveryEndClosesTheFileAndGivesBackBreakChecking) {
   m_.RedirectOutput();
   m_.host.break_checking_on = false;
-  m_.Session().file.OpenConfigFile(kSite);
+  m_.File().OpenConfigFile(kSite);
   EXPECT_EQ(m_.files.open_handles, 1);
   EXPECT_EQ(Ends([](auto& ending) { ending.EndProgram(); }), 0);
   EXPECT_EQ(m_.files.open_handles, 0);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/ending.h"
+#include "session/ending.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
@@ -18,7 +18,7 @@ using Edit = console::KeyCode;  // what a key does, for ApplyKey
 
 constexpr Modifiers kCtrl{.ctrl = true};
 
-constexpr console::Site kSite{0x1000, 0x0100};
+constexpr failures::Site kSite{0x1000, 0x0100};
 
 // A line typed at the keyboard and read with ReadLine at row 1, column 1.
 class LineEditorTest : public ::testing::Test {

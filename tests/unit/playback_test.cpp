@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kPath = TestMachine::kConfigPath;
 
 // A configuration file of the player and the entries, padded to 21 records.
-constexpr console::Site kSite{0x1000, 0x0100};
+constexpr failures::Site kSite{0x1000, 0x0100};
 
 std::string Command(const FakeProcesses::Command& run) {
   return run.command;

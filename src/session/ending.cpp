@@ -1,4 +1,4 @@
-#include "console/ending.h"
+#include "session/ending.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,8 +6,10 @@
 #include <cstring>
 #include <new>
 
-namespace solfara::console {
+namespace solfara::session {
 namespace {
+
+using failures::FailureMessage;
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
@@ -51,8 +53,8 @@ ReportText ReportLine(FailureCode code, Site site) {
 
 }  // namespace
 
-Ending::Ending(platform::Machine& machine, Console& console, OpenFiles& files)
-    : machine_(machine), console_(console), files_(files) {}
+Ending::Ending(platform::Machine& machine, console::Console& console)
+    : machine_(machine), console_(console) {}
 
 void Ending::Report(std::string_view line) {
   if (ending_) return;
@@ -122,7 +124,7 @@ void Ending::End(bool failure) {
   ending_ = true;
   // A step that finds no memory is left out; the terminal is given back all the same.
   try {
-    files_.CloseAtEnd();
+    if (files_ != nullptr) files_->CloseAtEnd();
   } catch (const std::bad_alloc&) {
   }
   try {
@@ -137,4 +139,4 @@ void Ending::End(bool failure) {
   std::abort();
 }
 
-}  // namespace solfara::console
+}  // namespace solfara::session

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/site.h"
+#include "failures/site.h"
 #include "platform/platform.h"
 
-namespace solfara::console {
+namespace solfara::failures {
 
 // The failures the program's steps raise; the number selects the message.
 enum class FailureCode : std::uint8_t {
@@ -57,4 +57,4 @@ class OpenFiles {
   virtual void CloseAtEnd() = 0;
 };
 
-}  // namespace solfara::console
+}  // namespace solfara::failures

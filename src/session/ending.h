@@ -1,23 +1,31 @@
-// The start-up checks and the four ways the program ends: normally, on a
-// numbered failure, on a break, and on a failure without a number.
+// The four ways the program ends: normally, on a numbered failure, on a break, and
+// on a failure without a number.
 #pragma once
 
 #include <string_view>
 
 #include "console/console.h"
-#include "console/failures.h"
-#include "console/site.h"
+#include "failures/failures.h"
+#include "failures/site.h"
 #include "platform/platform.h"
 
-namespace solfara::console {
+namespace solfara::session {
+
+using failures::FailureCode;
+using failures::Failures;
+using failures::OpenFiles;
+using failures::Site;
 
 /// The module every report names.
 inline constexpr std::string_view MODULE_NAME = "SOLFARA ";
 
 class Ending final : public Failures {
  public:
-  /// Reports through the console and closes the open files at every end.
-  Ending(platform::Machine& machine, Console& console, OpenFiles& files);
+  /// Reports through the console; closes the files it is told of at every end.
+  Ending(platform::Machine& machine, console::Console& console);
+
+  /// The files to close at every end, from now on; none when null.
+  void Closes(OpenFiles* files) { files_ = files; }
 
   /// The report line, the files closed, the key prompt on the console, the end.
   [[noreturn]] void ReportFailure(FailureCode code, Site site) override;
@@ -37,9 +45,9 @@ class Ending final : public Failures {
   void KeyPrompt();
 
   platform::Machine& machine_;
-  Console& console_;
-  OpenFiles& files_;
+  console::Console& console_;
+  OpenFiles* files_ = nullptr;
   bool ending_ = false;  // a report is being made: a failure within it only ends
 };
 
-}  // namespace solfara::console
+}  // namespace solfara::session

@@ -1,6 +1,6 @@
-#include "console/failures.h"
+#include "failures/failures.h"
 
-namespace solfara::console {
+namespace solfara::failures {
 namespace {
 
 using platform::CriticalKind;
@@ -63,4 +63,4 @@ FailureCode CriticalFailureCode(const platform::CriticalError& error) {
   return FailureCode::kDeviceIoError;
 }
 
-}  // namespace solfara::console
+}  // namespace solfara::failures

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace solfara::console {
+namespace solfara::failures {
 
 struct Site {
   std::uint16_t segment = 0;
@@ -12,4 +12,4 @@ struct Site {
   bool operator==(const Site&) const = default;
 };
 
-}  // namespace solfara::console
+}  // namespace solfara::failures
