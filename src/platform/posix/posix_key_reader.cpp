@@ -79,6 +79,8 @@ PosixKeyReader::Read PosixKeyReader::ReadByte(int timeout_ms) {
     // A stop waits while the terminal is the program's: it is taken here, between keys.
     pollfd p[2] = {{fd, POLLIN, 0}, {WaitingStops(), POLLIN, 0}};
     const int ready = ::poll(p, 2, timeout_ms < 0 ? -1 : MillisecondsUntil(deadline));
+    // Not Repeated: a signal that interrupts the wait (a resize, a continue) is looked at
+    // above before the wait goes on.
     if (ready < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (ready == 0) return Read::kNothing;
     if (ready < 0) return Read::kGone;
@@ -170,8 +172,7 @@ void PosixKeyReader::Discard() {
   keys_.clear();
   const int fd = tty_.KeyFd();
   if (fd >= 0 && tty_.Foreground()) {
-    while (::tcflush(fd, TCIFLUSH) != 0 && errno == EINTR) {
-    }
+    (void)Repeated([&] { return ::tcflush(fd, TCIFLUSH); });
   }
 }
 
