@@ -2,6 +2,7 @@
 # ratios of medians.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/jobs.sh"
 work=${BENCH_DIR:-$root/build/bench}
 mkdir -p "$work"
 "$root/scripts/install-deps"
@@ -11,7 +12,7 @@ solfara=$release/solfara
 programs=$release/bench
 
 # build TARGET...: the program and the benchmark programs named (floors, terminal_traffic).
-build() { cmake --build "$release" -j "$(nproc)" --target solfara "$@" >/dev/null; }
+build() { cmake --build "$release" -j "$jobs" --target solfara "$@" >/dev/null; }
 
 # ratio CSV NAME: the median of the command called NAME over the median of the other.
 ratio() {
