@@ -13,6 +13,7 @@ usage: pairs.py [--warmup N] [--runs N] CSV NAME COMMAND BASELINE-NAME BASELINE
 --runs is the number of runs of each; CSV gets every run's time in nanoseconds, in order.
 """
 import argparse
+import csv
 import gc
 import os
 import shlex
@@ -68,10 +69,10 @@ def main():
             times.append((a, b))
     load_after = load()
 
-    with open(args.csv, "w") as out:
-        out.write(f"{args.name} ns,{args.baseline_name} ns\n")
-        for a, b in times:
-            out.write(f"{a},{b}\n")
+    with open(args.csv, "w", newline="") as out:
+        table = csv.writer(out)
+        table.writerow([f"{args.name} ns", f"{args.baseline_name} ns"])
+        table.writerows(times)
     # Each run of the command against the baseline's after it, then against the one before it.
     ratios = [a / b for a, b in times] + [a / b for (a, _), (_, b) in zip(times[1:], times)]
     ratios.sort()
