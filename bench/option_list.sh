@@ -4,5 +4,5 @@
 source "$(dirname "$0")/common.sh"
 build floor_option_list
 cd "$work"
-echo "option list against its floor: $(rounds option_list --warmup 100 --runs "${RUNS:-1000}" \
-  --output=null solfara "$solfara" floor "$programs/floor_option_list")"
+echo "option list against its floor: $(pairs option_list --warmup 100 --runs "${RUNS:-1000}" \
+  solfara "$solfara" floor "$programs/floor_option_list")"

@@ -15,11 +15,11 @@ seq 1 20 | sed 's/.*/E&.VOC/' > list.txt
 random=(--warmup 30 --runs "${RUNS:-300}" "solfara -R" "$solfara -R")
 list=(--warmup 10 --runs "$((${RUNS:-300} / 5))" "solfara -L" "$solfara -L")
 
-echo "random play against its floor:  $(rounds random "${random[@]}" floor "$programs/floor_play")"
-echo "list play against its floor:    $(rounds list "${list[@]}" floor "$programs/floor_play 20")"
-echo "random play against a pipeline: $(rounds pipeline "${random[@]}" \
+echo "random play against its floor:  $(pairs random "${random[@]}" floor "$programs/floor_play")"
+echo "list play against its floor:    $(pairs list "${list[@]}" floor "$programs/floor_play 20")"
+echo "random play against a pipeline: $(pairs pipeline "${random[@]}" \
   "sh -c 'true \"\$(shuf -n 1 list)\"'" "/bin/sh -c 'true \"\$(shuf -n 1 list.txt)\"'")"
-echo "list play against a shell loop: $(rounds loop "${list[@]}" \
+echo "list play against a shell loop: $(pairs loop "${list[@]}" \
   "while read f; do sh -c \"true \$f\"; done < list" \
   "/bin/sh -c 'while read f; do sh -c \"true \$f\"; done < list.txt'")"
 

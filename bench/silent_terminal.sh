@@ -6,7 +6,7 @@ source "$(dirname "$0")/common.sh"
 build terminal_traffic
 cd "$work"
 for run in list unconfigured failure; do
-  echo "$run, silent against answering: $(rounds "silent_$run" --warmup 5 --runs "${RUNS:-50}" \
+  echo "$run, silent against answering: $(pairs "silent_$run" --warmup 5 --runs "${RUNS:-50}" \
     silent "$programs/terminal_traffic once silent $run" \
     answering "$programs/terminal_traffic once answering $run")"
 done

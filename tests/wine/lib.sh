@@ -1,7 +1,9 @@
 # Shared by the end-to-end tests of solfara.exe under wine: the programs, a fresh folder
 # for each case, and checks that report what differs.
-: "${SOLFARA_EXE:?}" "${SOLFARA_LINUX:?}" "${WINE64:?}" "${WINEPREFIX:?}" "${TEST_ROOT:?}"
-export WINEPREFIX WINEDEBUG=-all
+# Wine's settings come from the build (wine.cmake), which turns the menu builder off.
+: "${SOLFARA_EXE:?}" "${SOLFARA_LINUX:?}" "${WINE64:?}" "${WINEPREFIX:?}" "${WINEDLLOVERRIDES:?}"
+: "${TEST_ROOT:?}"
+export WINEPREFIX WINEDLLOVERRIDES WINEDEBUG=-all
 if [ ! -x "$SOLFARA_LINUX" ]; then
   echo "the Linux build's program is missing: $SOLFARA_LINUX (scripts/test builds it first)"
   exit 1

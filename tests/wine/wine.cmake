@@ -4,9 +4,13 @@
 set(SOLFARA_WINEPREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH "The wine prefix of the Windows tests")
 find_program(SOLFARA_WINE64 wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH REQUIRED)
 find_program(SOLFARA_WINESERVER wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH REQUIRED)
+# Every wine process of the tests runs with these: the prefix, no debug messages, and no Mono,
+# Gecko or menu builder. The menu builder would write menus and file types into the user's
+# home (~/.config/menus, ~/.local/share), which the tests leave as they found it.
+set(SOLFARA_WINE_ENV WINEPREFIX=${SOLFARA_WINEPREFIX} WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d)
 if(CMAKE_CROSSCOMPILING)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      env WINEPREFIX=${SOLFARA_WINEPREFIX} WINEDEBUG=-all ${SOLFARA_WINE64})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env ${SOLFARA_WINE_ENV} ${SOLFARA_WINE64})
 endif()
 
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
