@@ -15,8 +15,9 @@ programs=$release/bench
 build() { cmake --build "$release" -j "$jobs" --target solfara "$@" >/dev/null; }
 
 # pairs NAME [--warmup N] [--runs N] COMMAND-NAME COMMAND BASELINE-NAME BASELINE: the command
-# timed against the baseline, the two run in turn, and the median of the ratios of neighbouring
-# runs with their spread and the load average (bench/pairs.py); each run's time in NAME.csv.
+# timed against the baseline with hyperfine, the two in turn in short blocks of runs, and the
+# median of the ratios of neighbouring blocks with their spread and the load average
+# (bench/pairs.py); each run's time in NAME.csv.
 pairs() {
   python3 "$root/bench/pairs.py" "$1.csv" "${@:2}"
 }
