@@ -207,6 +207,34 @@ case_failures() {
   matches "a COMSPEC that is no program" "$w/out" '^  Illegal function call in module SOLFARA'
 }
 
+# COMSPEC as the environment holds it: a trailing blank names no file, on both hosts, and a
+# folder outside code page 437 is started by its own name.
+case_comspec_names() {
+  local w l exe
+  exe=$(winpath "$SOLFARA_EXE")
+  export SOLFARA_RECORD="$work/record"
+  w=$(folder blank)
+  l=$(folder blank-linux)
+  config "play" "one.voc" >"$w/SOLFARA.CFG"
+  config "play" "one.voc" >"$l/SOLFARA.CFG"
+  # cmd's set keeps the blank before && in the value.
+  win_cmd "$w" "set COMSPEC=$(winpath "$RECORDER") && $exe -R" </dev/null >"$w/out"
+  printf '#!/bin/sh\n' >"$l/rec"
+  chmod +x "$l/rec"
+  COMSPEC="$l/rec " linux "$l" -R </dev/null >"$l/out"
+  matches "a COMSPEC with a trailing blank" "$w/out" '^  Illegal function call in module SOLFARA  at address'
+  same_files "a COMSPEC with a trailing blank, as on Linux" "$w/out" "$l/out"
+  has_bytes "a COMSPEC with a trailing blank runs nothing" <(recorded) ""
+  w=$(folder unicode)
+  mkdir "$w/Łódź"
+  cp "$RECORDER" "$w/Łódź/rec.exe"
+  config "play" "only.voc" >"$w/SOLFARA.CFG"
+  win_cmd "$w" "set COMSPEC=$(winpath "$w/Łódź/rec.exe")&& $exe -R" </dev/null >"$w/out"
+  has_bytes "a COMSPEC in a folder outside code page 437 runs" "$w/out" ""
+  has_bytes "it is started by its own name" <(recorded) \
+    "\"$(literal "$(winpath "$w/Łódź/rec.exe")")\" /C play only.voc\n"
+}
+
 case_held_unshared() {
   # Another program holds SOLFARA.CFG with no sharing: every open is a sharing violation.
   local w pid

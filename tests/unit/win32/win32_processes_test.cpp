@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace solfara::platform {
 namespace {
@@ -40,6 +41,33 @@ TEST(InterpreterCommandLineTest, TheNameInQuotesThenSlashCAndTheCommandAsItIs) {
   for (const Case& c : kCases) {
     EXPECT_EQ(InterpreterCommandLine(c.interpreter, c.command), c.line) << c.what;
   }
+}
+
+TEST(HeldNameTest, TheInterpreterAsTheEnvironmentHoldsIt) {
+  const std::vector<std::wstring> kEnvironment = {L"PATH=C:\\WINDOWS",
+                                                  L"ComSpec=C:\\Users\\\u0141ukasz\\tools\\cmd.exe",
+                                                  L"OTHER=C:\\\u0141x\\x.exe"};
+  struct Case {
+    const char* what;
+    std::string interpreter;
+    std::wstring name;
+  } const kCases[] = {
+      {"a character outside code page 437 comes back", "C:\\Users\\?ukasz\\tools\\cmd.exe",
+       L"C:\\Users\\\u0141ukasz\\tools\\cmd.exe"},
+      {"a name no COMSPEC string holds is its bytes' characters", "C:\\x\\caf\x82.exe",
+       L"C:\\x\\caf\u00e9.exe"},
+      {"another variable's value is not the interpreter", "C:\\?x\\x.exe", L"C:\\?x\\x.exe"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(HeldName(c.interpreter, kEnvironment), c.name) << c.what;
+  }
+}
+
+TEST(HeldNameTest, ANameEndingInABlankNamesNoFile) {
+  EXPECT_TRUE(NamesAFileAsItStands(L"C:\\Tools\\rec.exe"));
+  EXPECT_TRUE(NamesAFileAsItStands(L"C:\\My Tools\\rec.exe"));
+  EXPECT_FALSE(NamesAFileAsItStands(L"C:\\Tools\\rec.exe "));
+  EXPECT_FALSE(NamesAFileAsItStands(L"C:\\Tools\\rec.exe  "));
 }
 
 TEST(InterpreterCommandLineTest, StartFailuresLackingMemoryAreOutOfMemory) {
