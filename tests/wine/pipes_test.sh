@@ -235,6 +235,33 @@ case_comspec_names() {
     "\"$(literal "$(winpath "$w/Łódź/rec.exe")")\" /C play only.voc\n"
 }
 
+# cmd.exe hands the program the blank before a redirection: "-R " is no option and plays
+# nothing; with no blank before it, or the redirection in front, it plays.
+case_cmd_redirection() {
+  local w exe rec line
+  exe=$(winpath "$SOLFARA_EXE")
+  rec=$(literal "$(winpath "$RECORDER")")
+  export SOLFARA_RECORD="$work/record"
+  for line in "$exe -R > NUL" "$exe -R>NUL" ">NUL $exe -R" "$exe -R && echo done"; do
+    w=$(folder redirected)
+    config "play" "only.voc" >"$w/SOLFARA.CFG"
+    rm -f "$work/record"
+    win_cmd "$w" "set COMSPEC=$(winpath "$RECORDER")&& $line" </dev/null >"$w/out"
+    case $line in
+      *" > NUL" | *" && echo done")
+        has_bytes "$line plays nothing" <(recorded) "" ;;
+      *)
+        has_bytes "$line plays" <(recorded) "\"$rec\" /C play only.voc\n" ;;
+    esac
+  done
+  # The option list is what "-R " printed.
+  w=$(folder joined)
+  config "play" "only.voc" >"$w/SOLFARA.CFG"
+  rm -f "$work/record"
+  win_cmd "$w" "set COMSPEC=$(winpath "$RECORDER")&& $exe -R && echo done" </dev/null >"$w/out"
+  matches "-R && echo done prints the list of options, then done" "$w/out" '^COMMAND LINE OPTIONS - '
+}
+
 case_held_unshared() {
   # Another program holds SOLFARA.CFG with no sharing: every open is a sharing violation.
   local w pid
