@@ -608,24 +608,51 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The program's first own call: what a sanitizer runtime does comes before it.
+bool StartsOwnCalls(const std::string& line) {
+  return line.rfind("fcntl(0", 0) == 0 && line.find("F_GETFD") != std::string::npos;
+}
+
 }  // namespace
 
-// strace -xx gives each byte as \xHH; a short write counts only what it wrote.
+std::string Unhexed(std::string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size()) {
+      bytes += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
+      i += 3;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
+// A short write counts only what it wrote.
 std::string WrittenBy(const std::string& line) {
   const std::size_t call = line.find("write(");
   if (call == std::string::npos) return "";
-  std::size_t at = line.find('"', call);
+  const std::size_t at = line.find('"', call);
   if (at == std::string::npos) return "";
-  std::string bytes;
-  for (++at; at + 3 < line.size() && line.compare(at, 2, "\\x") == 0; at += 4) {
-    bytes += static_cast<char>(HexDigit(line[at + 2]) * 16 + HexDigit(line[at + 3]));
-  }
+  const std::size_t end = line.find('"', at + 1);
+  std::string bytes = Unhexed(std::string_view(line).substr(at + 1, end - at - 1));
   const std::size_t result = line.rfind(" = ");
   if (result != std::string::npos && line.find("<unfinished", at) == std::string::npos) {
     const long written = std::strtol(line.c_str() + result + 3, nullptr, 10);
     bytes.resize(written < 0 ? 0 : std::min(bytes.size(), static_cast<std::size_t>(written)));
   }
   return bytes;
+}
+
+std::vector<std::string> OwnLines(const std::string& trace) {
+  std::vector<std::string> own;
+  std::istringstream lines(trace);
+  bool started = false;
+  for (std::string line; std::getline(lines, line);) {
+    started = started || StartsOwnCalls(line);
+    if (started) own.push_back(line);
+  }
+  return own;
 }
 
 std::vector<int> OwnCalls(const std::string& trace, const std::string& call,
@@ -635,8 +662,7 @@ std::vector<int> OwnCalls(const std::string& trace, const std::string& call,
   bool started = false;
   int count = 0;
   for (std::string line; std::getline(lines, line);) {
-    started =
-        started || (line.rfind("fcntl(0", 0) == 0 && line.find("F_GETFD") != std::string::npos);
+    started = started || StartsOwnCalls(line);
     if (line.rfind(call + "(", 0) != 0) continue;
     ++count;
     const std::string arguments = line.substr(0, line.find(") = "));

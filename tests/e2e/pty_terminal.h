@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config_bytes.h"
@@ -176,8 +177,13 @@ Captured RunWithoutTerminal(const RunOptions& options, const std::string& input 
 /// file, with the faults injected.
 std::vector<std::string> Strace(const std::string& trace_file, const std::string& calls,
                                 const std::string& inject = "");
+/// The text strace -xx spells with each byte as \xHH, made bytes again.
+std::string Unhexed(std::string_view text);
 /// The bytes of one write logged by strace -xx, or "" for a line that is no write.
 std::string WrittenBy(const std::string& line);
+/// The lines of an strace log from the program's first own call on (fcntl(0, F_GETFD)), so
+/// that what a sanitizer runtime does before main is left out.
+std::vector<std::string> OwnLines(const std::string& trace);
 /// Where in an strace log the program made the call itself on one of the things named (a path,
 /// a part of one), counted from 1 over every call of that name as strace's when= counts them,
 /// from its first own call (fcntl(0, F_GETFD)) on: what a sanitizer runtime does (before main,

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,33 +31,9 @@ RunOptions Traced(const TempDir& dir, std::vector<std::string> args) {
   return options;
 }
 
-// The lines of the program's own calls: from its first own call on (fcntl(0, F_GETFD)), so
-// that what a sanitizer runtime does before main is left out.
-std::vector<std::string> OwnLines(const std::string& trace) {
-  std::vector<std::string> own;
-  std::istringstream lines(trace);
-  bool started = false;
-  for (std::string line; std::getline(lines, line);) {
-    started =
-        started || (line.rfind("fcntl(0", 0) == 0 && line.find("F_GETFD") != std::string::npos);
-    if (started) own.push_back(line);
-  }
-  return own;
-}
-
-// The handle's path as strace -xx spells it, each byte as \xHH, made text again.
+// The handle's path as strace -xx spells it, made text again.
 std::string HandleOf(const std::string& line) {
-  const std::string hex = line.substr(0, line.find(','));
-  std::string text;
-  for (std::size_t i = 0; i < hex.size(); ++i) {
-    if (hex.compare(i, 2, "\\x") == 0 && i + 3 < hex.size()) {
-      text += static_cast<char>(std::stoi(hex.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
-      text += hex[i];
-    }
-  }
-  return text;
+  return Unhexed(std::string_view(line).substr(0, line.find(',')));
 }
 
 // Each write's bytes to a handle whose path holds the text, in order.
