@@ -86,6 +86,10 @@ class PtyTerminal {
   std::optional<pid_t> FindProgram() const;
   /// Waits until that process waits for a key with the terminal in raw mode, no signal waiting.
   bool WaitForKeyRead(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  /// Whether it does so now.
+  bool WaitsForKey() const;
+  /// The bytes typed that the program has not read yet.
+  int UnreadInput() const;
   /// The state letter of that process in /proc (S sleeping, T stopped, ...), or 0 when none runs.
   char ProgramState() const;
 
