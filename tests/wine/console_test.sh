@@ -5,6 +5,7 @@
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+need_linux_program
 
 socket="solfara-wine-$$"
 tmux_() {

@@ -1,13 +1,18 @@
 # Shared by the end-to-end tests of solfara.exe under wine: the programs, a fresh folder
 # for each case, and checks that report what differs.
 # Wine's settings come from the build (wine.cmake), which turns the menu builder off.
-: "${SOLFARA_EXE:?}" "${SOLFARA_LINUX:?}" "${WINE64:?}" "${WINEPREFIX:?}" "${WINEDLLOVERRIDES:?}"
-: "${TEST_ROOT:?}"
+: "${SOLFARA_EXE:?}" "${WINE64:?}" "${WINEPREFIX:?}" "${WINEDLLOVERRIDES:?}" "${TEST_ROOT:?}"
 export WINEPREFIX WINEDLLOVERRIDES WINEDEBUG=-all
-if [ ! -x "$SOLFARA_LINUX" ]; then
-  echo "the Linux build's program is missing: $SOLFARA_LINUX (scripts/test builds it first)"
-  exit 1
-fi
+
+# For the tests that run the Linux build side by side: it must be there.
+need_linux_program() {
+  : "${SOLFARA_LINUX:?}"
+  if [ ! -x "$SOLFARA_LINUX" ]; then
+    echo "the Linux build's program is missing: $SOLFARA_LINUX (scripts/test builds it first)"
+    exit 1
+  fi
+}
+
 mkdir -p "$TEST_ROOT"
 work=$(mktemp -d "$TEST_ROOT/case.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -4,6 +4,7 @@
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+need_linux_program
 : "${RECORDER:?}" "${HOLDER:?}"
 
 option_list="COMMAND LINE OPTIONS - \r\n -C  CONFIGURE PROGRAM\r\n -R  RANDOM PLAY (USED IN BOOTING)\r\n -L  PLAY ALL FILES IN LIST\r\n"

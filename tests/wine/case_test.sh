@@ -1,0 +1,381 @@
+#!/usr/bin/env bash
+# One case folder of tests/cases run on solfara.exe under wine, its files read with the same
+# meaning as on the other hosts (the opening comment of tests/cases/case_runner.cpp says
+# what each holds): through files and a pipe when no keys are typed, else on wine's console
+# in a tmux window of the case's size, each key typed once the program has taken the one
+# before. A failing case names itself, the host and each file that differs, both sides shown.
+# Argument: the case's folder. Ends with 77 when the case's skip file names wine.
+set -euo pipefail
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+: "${RECORDER:?}" "${STARTER:?}"
+# Text in this script (the keys, the screen) is UTF-8, whatever the caller's locale.
+export LC_ALL=C.UTF-8
+
+case_dir=${1:?the case folder}
+name=$(basename "$case_dir")
+where="case $name on wine"
+
+# A case that cannot be run as it stands: its folder is wrong.
+broken() {
+  echo "$where: $*"
+  exit 1
+}
+
+[[ $name =~ ^[a-z0-9_]+$ ]] || broken "the case name is not of a-z, 0-9 and _"
+has() {
+  [ -e "$case_dir/$1" ]
+}
+
+# The skip file's lines are "HOST: why".
+if has skip; then
+  reason=$(sed -n 's/^wine://p' "$case_dir/skip" | head -n 1)
+  if grep -q '^wine:' "$case_dir/skip"; then
+    echo "$where: skipped:$reason"
+    exit 77
+  fi
+fi
+
+if has keys && { has input || has stdout; }; then
+  broken "keys are typed at a terminal: no input or stdout file"
+fi
+columns=80
+rows=25
+if has size; then
+  size=$(head -n 1 "$case_dir/size")
+  [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || broken "size is not COLUMNSxROWS"
+  columns=${BASH_REMATCH[1]}
+  rows=${BASH_REMATCH[2]}
+fi
+interpreter=recorder
+has interpreter && interpreter=$(head -n 1 "$case_dir/interpreter")
+
+# The run's folder, its SOLFARA.CFG as the case has it before.
+dir=$(folder run)
+has cfg-before && cp "$case_dir/cfg-before" "$dir/SOLFARA.CFG"
+
+# COMSPEC: the recording interpreter, a file that is not there, or the recorder's name with
+# a blank after it.
+recorder=$(winpath "$RECORDER")
+case $interpreter in
+  recorder) comspec=$recorder ;;
+  missing) comspec=$(winpath "$work/none.exe") ;;
+  trailing-blank) comspec="$recorder " ;;
+  *) broken "no interpreter named $interpreter" ;;
+esac
+record=$work/record
+
+# The command line: the program's name in quotes with the words straight after it, joined by
+# one blank, so that the command tail is those words and nothing more, as on the other hosts.
+# The words are the program's bytes, code page 437; the line is handed on in UTF-8.
+words=()
+has args && mapfile -t words <"$case_dir/args"
+tail_bytes=$(IFS=' ' && printf '%s' "${words[*]}" | iconv -f CP437 -t UTF-8)
+line="\"$(winpath "$SOLFARA_EXE")\"$tail_bytes"
+
+# What the program is started with: the starter runs the line as it stands, with COMSPEC set
+# (see starter.cpp).
+program_environment=(SOLFARA_LINE="$line" SOLFARA_COMSPEC="$comspec"
+  SOLFARA_RECORD="$(winpath "$record")")
+
+status_file=$work/status
+
+# No terminal: standard input a file, standard output a pipe, as the Linux host has them.
+run_through_files() {
+  local input=$work/input
+  if has input; then cp "$case_dir/input" "$input"; else : >"$input"; fi
+  (cd "$dir" && env "${program_environment[@]}" setsid -w "$WINE64" "$STARTER" <"$input" \
+    2>"$work/stderr" | cat >"$work/stdout"; echo "${PIPESTATUS[0]}" >"$status_file")
+}
+
+socket=solfara-case-$$
+tmux_() {
+  env -u TMUX tmux -L "$socket" -f /dev/null "$@"
+}
+
+# The program's key waits, as wine's relay trace of it shows them: each call of
+# WaitForMultipleObjects is one, ended by its return.
+trace=$work/trace
+count_in_trace() {
+  local n
+  n=$(grep -c "$1" "$trace" 2>/dev/null) || true
+  echo "${n:-0}"
+}
+calls() {
+  count_in_trace ':Call KERNEL32\.WaitForMultipleObjects('
+}
+returns() {
+  count_in_trace ':Ret  KERNEL32\.WaitForMultipleObjects('
+}
+ended() {
+  [ -s "$status_file" ]
+}
+waits_for_key() {
+  [ "$(calls)" -gt "$(returns)" ]
+}
+# The program has ended, or has called again for a key since the count given.
+taken_since() {
+  ended || { [ "$(calls)" -gt "$1" ] && waits_for_key; }
+}
+waits_or_ended() {
+  ended || waits_for_key
+}
+
+# Runs the command until it succeeds, for at most the seconds given.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.02
+  done
+}
+
+# The bytes a key sends, as an xterm sends it and wine's console reads it, in hex for tmux;
+# empty when wine's console reads no such key.
+#   $1 the key's name (empty for a character), $2 the character, $3 its modifiers (SAC).
+key_bytes() {
+  local key=$1 character=$2 modifiers=$3 m=1 final=
+  [[ $modifiers == *S* ]] && m=$((m + 1))
+  [[ $modifiers == *A* ]] && m=$((m + 2))
+  [[ $modifiers == *C* ]] && m=$((m + 4))
+  if [ -z "$key" ]; then
+    local code
+    code=$(printf '%d' "'$character")
+    [[ $modifiers == *C* ]] && code=$((code & 0x1F))
+    [[ $modifiers == *A* ]] && printf '1b '
+    if [[ $modifiers == *C* ]]; then printf '%02x' "$code"; else printf '%s' "$character" | od -An -tx1; fi
+    return
+  fi
+  case $key in
+    Up) final=A ;; Down) final=B ;; Right) final=C ;; Left) final=D ;; Home) final=H ;; End) final=F ;;
+    F1) final=P ;; F2) final=Q ;; F3) final=R ;; F4) final=S ;;
+    PgUp) final=5~ ;; PgDn) final=6~ ;; Ins) final=2~ ;; Del) final=3~ ;;
+    F5) final=15~ ;; F6) final=17~ ;; F7) final=18~ ;; F8) final=19~ ;; F9) final=20~ ;;
+    F10) final=21~ ;; F11) final=23~ ;; F12) final=24~ ;;
+  esac
+  local -A plain=([Enter]=0d [Tab]=09 [Esc]=1b [Backspace]=7f)
+  if [ -n "$final" ]; then
+    local sequence
+    if [ "$m" -eq 1 ]; then
+      case $final in
+        *~) sequence="[$final" ;;
+        [PQRS]) sequence="O$final" ;;
+        *) sequence="[$final" ;;
+      esac
+    elif [[ $final == *~ ]]; then
+      sequence="[${final%\~};$m~"
+    else
+      sequence="[1;$m$final"
+    fi
+    printf '1b %s' "$(printf '%s' "$sequence" | od -An -tx1)"
+  elif [ -n "${plain[$key]:-}" ]; then
+    # Enter, Tab, Esc and Backspace: alone, with Alt as an escape before, Shift+Tab as
+    # back-tab, and Ctrl+Enter as the line feed a console reads as it. No other form of
+    # them reaches wine's console.
+    case $modifiers in
+      '') printf '%s' "${plain[$key]}" ;;
+      A) [ "$key" = Backspace ] || printf '1b %s' "${plain[$key]}" ;;
+      S) [ "$key" = Tab ] && printf '1b 5b 5a' ;;
+      C) [ "$key" = Enter ] && printf '0a' ;;
+    esac
+  fi
+  return 0
+}
+
+# The keys file as case_keys.h spells it, into four lists: each key's name (empty for a
+# character), its character, its modifiers (S, A, C) and how it is spelt. Line ends type
+# nothing. A key that cannot be read breaks the case.
+key_names=()
+key_characters=()
+key_modifiers=()
+key_spelt=()
+parse_keys() {
+  local text=$1 i=0 c spelt rest modifiers
+  while [ "$i" -lt "${#text}" ]; do
+    c=${text:i:1}
+    if [ "$c" = $'\n' ] || [ "$c" = $'\r' ]; then
+      i=$((i + 1))
+      continue
+    fi
+    if [ "$c" != '<' ]; then
+      key_names+=("") key_characters+=("$c") key_modifiers+=("") key_spelt+=("$c")
+      i=$((i + 1))
+      continue
+    fi
+    rest=${text:i+1}
+    [[ $rest == *'>'* ]] || broken "keys: a '<' with no '>'"
+    spelt=${rest%%>*}
+    i=$((i + ${#spelt} + 2))
+    rest=$spelt
+    modifiers=
+    while :; do
+      case $rest in
+        Shift+*) modifiers+=S rest=${rest#Shift+} ;;
+        Ctrl+*) modifiers+=C rest=${rest#Ctrl+} ;;
+        Alt+*) modifiers+=A rest=${rest#Alt+} ;;
+        *) break ;;
+      esac
+    done
+    key_spelt+=("<$spelt>")
+    key_modifiers+=("$modifiers")
+    if [ "$rest" = lt ] && [ -z "$modifiers" ]; then
+      key_names+=("") key_characters+=("<")
+    elif [[ $rest =~ ^(Enter|Tab|Esc|Backspace|Up|Down|Right|Left|Home|End|PgUp|PgDn|Ins|Del|F[1-9]|F1[0-2])$ ]]; then
+      key_names+=("$rest") key_characters+=("")
+    elif [[ $rest =~ ^[!-~]$ ]] && [[ $modifiers != *S* ]] &&
+      { [[ $modifiers != *C* ]] || [[ $rest =~ ^[@-_a-z]$ ]]; }; then
+      # A capital is typed as itself; Ctrl gives a control code with a letter or @[\]^_.
+      key_names+=("") key_characters+=("$rest")
+    else
+      broken "keys: no key named <$spelt>"
+    fi
+  done
+}
+
+show_screen() {
+  tmux_ capture-pane -p -t s:0
+  tmux_ display -p -t s:0 'cursor at #{e|+:#{cursor_y},1} #{e|+:#{cursor_x},1}'
+}
+
+# The window's rows less the blank ones at the bottom (tmux leaves out trailing blanks), and
+# the cursor as ROW COLUMN from 1.
+capture() {
+  tmux_ capture-pane -p -t s:0 | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' >"$work/screen"
+  tmux_ display -p -t s:0 '#{e|+:#{cursor_y},1} #{e|+:#{cursor_x},1}' >"$work/cursor"
+}
+
+# On wine's console: a tmux window of the case's size, its terminal's own meanings of
+# Ctrl+S, Ctrl+Q, Ctrl+V, Ctrl+O, Ctrl+Z and Ctrl+\ turned off so that the console reads
+# them as keys, as a Windows console does; Ctrl+C stays the console's control event. The
+# window echoes nothing itself: until wine's console has taken the terminal keys would show
+# twice.
+run_on_console() {
+  local k bytes before
+  parse_keys "$(cat "$case_dir/keys")"
+  {
+    printf 'cd %q || exit 1\n' "$dir"
+    echo 'stty -echo -ixon -iexten susp undef quit undef'
+    printf 'export %q\n' LC_ALL=C.UTF-8 "${program_environment[@]}" SOLFARA_CHILD_DEBUG=+relay \
+      "WINEPREFIX=$WINEPREFIX" "WINEDLLOVERRIDES=$WINEDLLOVERRIDES" WINEDEBUG=-all
+    printf '%q %q 2>%q\n' "$WINE64" "$STARTER" "$trace"
+    printf 'echo $? >%q\n' "$status_file"
+    echo 'exec sleep 100000'
+  } >"$work/window.sh"
+  trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+  tmux_ new-session -d -s s -x "$columns" -y "$rows" "bash $(printf %q "$work/window.sh")"
+  # Wine's console may be slow to take its first key: a generous deadline.
+  if ! wait_until 60 waits_or_ended; then
+    fail "$where: the program never waited for a key"
+    show_screen
+    return
+  fi
+  for k in "${!key_spelt[@]}"; do
+    local spelt=${key_spelt[k]}
+    if ended; then
+      fail "$where: the program ended before every key was typed, at $spelt"
+      return
+    fi
+    bytes=$(key_bytes "${key_names[k]}" "${key_characters[k]}" "${key_modifiers[k]}")
+    if [ -z "$bytes" ]; then
+      fail "$where: the key $spelt has no form that wine's console reads"
+      return
+    fi
+    before=$(calls)
+    # shellcheck disable=SC2086 # the bytes are words
+    tmux_ send-keys -t s:0 -H $bytes
+    if ! wait_until 30 taken_since "$before"; then
+      fail "$where: the key $spelt was never taken"
+      show_screen
+      return
+    fi
+  done
+  if ! wait_until 30 ended; then
+    fail "$where: the program did not end after the last key"
+    show_screen
+    return
+  fi
+  # Wine's console may draw the last cells a moment after the program's end: the screen
+  # as the case has it, for at most 10 seconds, else as it stands then.
+  for _ in $(seq 200); do
+    capture
+    cmp -s "$work/screen" "$expected/screen" && { ! has cursor || cmp -s "$work/cursor" "$expected/cursor"; } &&
+      break
+    sleep 0.05
+  done
+}
+
+# What the case expects, where a check reads it: stdout and screen as they stand, or empty
+# when left out; cursor and commands as lines; cfg-after as it stands, or no file.
+expected=$work/expected
+mkdir "$expected"
+for file in stdout screen; do
+  if has "$file"; then cp "$case_dir/$file" "$expected/$file"; else : >"$expected/$file"; fi
+done
+for file in cursor commands; do
+  if has "$file"; then awk 1 "$case_dir/$file" >"$expected/$file"; else : >"$expected/$file"; fi
+done
+has cfg-after && cp "$case_dir/cfg-after" "$expected/cfg-after"
+
+show_bytes() {
+  if [ -e "$1" ]; then od -c "$1"; else echo "(no file)"; fi
+}
+
+# The expected file against what the run gave, both shown when they differ: as text, with
+# diff, or as bytes.
+check() {
+  local file=$1 actual=$2 how=$3
+  if [ ! -e "$expected/$file" ] && [ ! -e "$actual" ]; then
+    pass
+  elif [ -e "$expected/$file" ] && [ -e "$actual" ] && cmp -s "$expected/$file" "$actual"; then
+    pass
+  else
+    fail "$where: $file differs"
+    if [ "$how" = text ]; then
+      diff -u --label "expected $file" --label "actual $file" "$expected/$file" "$actual" || true
+    else
+      echo "--- expected $file"
+      show_bytes "$expected/$file"
+      echo "--- actual $file"
+      show_bytes "$actual"
+    fi
+  fi
+}
+
+# The recorder's lines, its "PATH" /C front taken off, in the program's code page again.
+commands_given() {
+  local line front="\"$recorder\""
+  [ -e "$record" ] || return 0
+  while IFS= read -r line; do
+    if [ "$line" = "$front" ]; then
+      line=
+    elif [ "${line#"$front /C "}" != "$line" ]; then
+      line=${line#"$front /C "}
+    fi
+    printf '%s\n' "$line"
+  done <"$record" | iconv -f UTF-8 -t CP437
+}
+
+if has keys; then
+  run_on_console
+else
+  run_through_files
+fi
+if ended; then
+  status=$(cat "$status_file")
+  if [ "$status" = 0 ]; then pass; else fail "$where: the program ended with $status, not 0"; fi
+  if has keys; then
+    check screen "$work/screen" text
+    has cursor && check cursor "$work/cursor" text
+  else
+    check stdout "$work/stdout" bytes
+  fi
+  check cfg-after "$dir/SOLFARA.CFG" bytes
+  commands_given >"$work/commands"
+  check commands "$work/commands" text
+fi
+if [ "$failed" -gt 0 ] && [ -s "$work/stderr" ]; then
+  echo "--- wine's standard error"
+  cat "$work/stderr"
+fi
+finish
