@@ -231,16 +231,21 @@ Outcome OnTheMachine(const Case& c) {
 }
 
 // Types the keys one by one, each read by the program before the next: the keys as a user
-// types them, none taken together with the one before.
+// types them, none taken together with the one before. A key is read when the program has
+// read its bytes and waits again (or has ended).
 void TypeAtTheTerminal(e2e::PtyTerminal& term, const std::vector<CaseKey>& keys) {
-  const auto taken = [&] {
-    return !term.FindProgram() || (term.UnreadInput() == 0 && term.WaitsForKey());
-  };
   ASSERT_TRUE(term.WaitForKeyRead(std::chrono::seconds(30)))
       << "the program never waited for a key";
   for (const CaseKey& key : keys) {
     ASSERT_TRUE(term.FindProgram()) << "the program ended before every key was typed";
-    term.Type(XtermBytes(key));
+    const std::string bytes = XtermBytes(key);
+    const long long before = term.BytesRead();
+    term.Type(bytes);
+    const auto taken = [&] {
+      return !term.FindProgram() ||
+             (term.BytesRead() >= before + static_cast<long long>(bytes.size()) &&
+              term.UnreadInput() == 0 && term.WaitsForKey());
+    };
     ASSERT_TRUE(term.WaitFor(taken, std::chrono::seconds(30))) << "a key was never taken";
   }
 }
