@@ -8,6 +8,12 @@
 //                   and output are the terminal, and there is no input or stdout file
 //   size            the terminal's size as COLUMNSxROWS (80x25 when missing)
 //   cfg-before      SOLFARA.CFG before the run (no file when missing)
+//   cfg-state       what else SOLFARA.CFG is: "folder" (a folder of that name, in place of
+//                   cfg-before), "read-only" (a file the user may not write), or held open
+//                   by another program during the run: "held-unshared",
+//                   "held-sharing-reading", "held-sharing-writing" (the test machine and
+//                   Windows have sharing modes; on Linux the holder changes nothing)
+//   files/          further files in the folder before the run, by their names
 //   interpreter     which interpreter COMSPEC names: a recording one when missing, "missing"
 //                   for a file that is not there, "trailing-blank" for the recording one's
 //                   name with a blank after it
@@ -17,15 +23,23 @@
 //   cursor          where the cursor stands at the end: "ROW COLUMN", from 1 (not checked when
 //                   missing)
 //   cfg-after       SOLFARA.CFG after the run (no file when missing)
+//   switch          the word the interpreter was given before each command, one a line (not
+//                   checked when missing; the test machine's interpreter has none)
 //   commands        the commands the interpreter was given, one a line, each cut at a NUL as
 //                   a real host hands it on (none when missing)
 //   skip            lines "HOST: why", for the hosts where the case does not apply
+//   readme-row      the row of the README's table of differences from Linux that the case
+//                   shows, the row's first cell as it stands; such cases come in pairs, one
+//                   for Linux and one for Windows
 // A failing case names itself, its host and each file that differs.
 // To write a new case: make its folder with what goes in, run `case_tests --record=NAME` to
-// write what comes out on the test machine, read each file it wrote, and keep them only when
-// they are right. The other hosts are then held to the same files.
+// write what comes out on the test machine (on Linux when the machine is skipped), read each file
+// it wrote, and keep them only when they are right. The other hosts are then held to the same
+// files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +86,8 @@ struct Case {
   int columns = 80;
   int rows = 25;
   std::optional<std::string> cfg_before;
+  std::string cfg_state;
+  std::map<std::string, std::string> files;  // name, bytes
   std::string interpreter;
   std::string stdout_bytes;
   std::string screen;
@@ -79,6 +95,8 @@ struct Case {
   std::optional<std::string> cfg_after;
   std::vector<std::string> commands;
   std::map<std::string, std::string> skipped;  // host, why
+  std::string readme_row;
+  std::optional<std::string> interpreter_switch;
 };
 
 bool HasFile(const fs::path& folder, const char* name) {
@@ -102,6 +120,17 @@ Case ReadCase(const fs::path& folder) {
     }
   }
   c.cfg_before = ReadFile(folder / "cfg-before");
+  const std::vector<std::string> state = Lines(ReadFile(folder / "cfg-state"));
+  c.cfg_state = state.empty() ? "" : state[0];
+  if (!c.cfg_state.empty() && c.cfg_state != "folder" && c.cfg_state != "read-only" &&
+      !c.cfg_state.starts_with("held-")) {
+    throw std::invalid_argument("no cfg-state named " + c.cfg_state);
+  }
+  if (fs::is_directory(folder / "files")) {
+    for (const auto& entry : fs::directory_iterator(folder / "files")) {
+      c.files[entry.path().filename().string()] = ReadFile(entry.path()).value_or("");
+    }
+  }
   const std::vector<std::string> interpreter = Lines(ReadFile(folder / "interpreter"));
   c.interpreter = interpreter.empty() ? "recorder" : interpreter[0];
   if (c.interpreter != "recorder" && c.interpreter != "missing" &&
@@ -114,6 +143,9 @@ Case ReadCase(const fs::path& folder) {
   if (c.cursor && !c.cursor->empty() && c.cursor->back() == '\n') c.cursor->pop_back();
   c.cfg_after = ReadFile(folder / "cfg-after");
   c.commands = Lines(ReadFile(folder / "commands"));
+  const std::vector<std::string> row = Lines(ReadFile(folder / "readme-row"));
+  c.readme_row = row.empty() ? "" : row[0];
+  c.interpreter_switch = ReadFile(folder / "switch");
   for (const std::string& line : Lines(ReadFile(folder / "skip"))) {
     const std::size_t colon = line.find(':');
     if (colon != std::string::npos) c.skipped[line.substr(0, colon)] = line.substr(colon + 1);
@@ -128,6 +160,7 @@ struct Outcome {
   std::string cursor;
   std::optional<std::string> cfg_after;
   std::vector<std::string> commands;
+  std::string interpreter_switch;
 };
 
 std::string CutAtNul(const std::string& command) {
@@ -148,6 +181,7 @@ std::string CursorText(int row, int column) {
 }
 
 Outcome OnTheMachine(const Case& c) {
+  if (c.interpreter_switch) ADD_FAILURE() << "the test machine's interpreter is given no switch";
   TestMachine m(c.columns, c.rows);
   if (c.keys) {
     for (const CaseKey& key : *c.keys) m.keyboard.Type({MachineKey(key)});
@@ -156,6 +190,21 @@ Outcome OnTheMachine(const Case& c) {
     m.RedirectOutput();
   }
   if (c.cfg_before) m.files.files[TestMachine::kConfigPath].bytes = *c.cfg_before;
+  if (c.cfg_state == "folder") m.files.files[TestMachine::kConfigPath].directory = true;
+  if (c.cfg_state == "read-only") m.files.files[TestMachine::kConfigPath].read_only = true;
+  for (const auto& [name, bytes] : c.files) m.files.files["/work/" + name].bytes = bytes;
+  // Another program's hold, as sharing modes give it: each open it does not share is refused.
+  using platform::AccessMode;
+  const platform::FileStatus refused = platform::Refusal(platform::FileError::kSharingViolation);
+  const std::map<std::string, std::vector<AccessMode>> kRefusedBy = {
+      {"held-unshared", {AccessMode::kReadWrite, AccessMode::kWriteOnly, AccessMode::kReadOnly}},
+      {"held-sharing-reading", {AccessMode::kReadWrite, AccessMode::kWriteOnly}},
+      {"held-sharing-writing", {AccessMode::kReadWrite, AccessMode::kReadOnly}}};
+  if (const auto held = kRefusedBy.find(c.cfg_state); held != kRefusedBy.end()) {
+    for (const AccessMode mode : held->second) {
+      m.files.Arm(platform::FileStep::kOpen, TestMachine::kConfigPath, refused, mode);
+    }
+  }
   if (c.interpreter != "recorder") m.processes.result = platform::StartError::kOther;
   std::string tail;
   for (std::size_t i = 0; i < c.args.size(); ++i) tail += (i > 0 ? " " : "") + c.args[i];
@@ -176,22 +225,27 @@ Outcome OnTheMachine(const Case& c) {
     o.cursor = CursorText(m.screen.cursor.row, m.screen.cursor.column);
   }
   const auto file = m.files.files.find(TestMachine::kConfigPath);
-  if (file != m.files.files.end()) o.cfg_after = file->second.bytes;
+  if (file != m.files.files.end() && !file->second.directory) o.cfg_after = file->second.bytes;
   for (const auto& run : m.processes.runs) o.commands.push_back(CutAtNul(run.command));
   return o;
 }
 
 // Types the keys one by one, each read by the program before the next: the keys as a user
-// types them, none taken together with the one before.
+// types them, none taken together with the one before. A key is read when the program has
+// read its bytes and waits again (or has ended).
 void TypeAtTheTerminal(e2e::PtyTerminal& term, const std::vector<CaseKey>& keys) {
-  const auto taken = [&] {
-    return !term.FindProgram() || (term.UnreadInput() == 0 && term.WaitsForKey());
-  };
   ASSERT_TRUE(term.WaitForKeyRead(std::chrono::seconds(30)))
       << "the program never waited for a key";
   for (const CaseKey& key : keys) {
     ASSERT_TRUE(term.FindProgram()) << "the program ended before every key was typed";
-    term.Type(XtermBytes(key));
+    const std::string bytes = XtermBytes(key);
+    const long long before = term.BytesRead();
+    term.Type(bytes);
+    const auto taken = [&] {
+      return !term.FindProgram() ||
+             (term.BytesRead() >= before + static_cast<long long>(bytes.size()) &&
+              term.UnreadInput() == 0 && term.WaitsForKey());
+    };
     ASSERT_TRUE(term.WaitFor(taken, std::chrono::seconds(30))) << "a key was never taken";
   }
 }
@@ -199,10 +253,26 @@ void TypeAtTheTerminal(e2e::PtyTerminal& term, const std::vector<CaseKey>& keys)
 Outcome OnLinux(const Case& c) {
   e2e::TempDir dir;
   if (c.cfg_before) dir.Write("SOLFARA.CFG", *c.cfg_before);
+  if (c.cfg_state == "folder") {
+    EXPECT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0);
+  }
+  for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
   // The interpreter records the command it is given, one a line.
   e2e::TempDir tools;
-  tools.WriteScript("rec", "printf '%s\\n' \"$2\" >>'" + tools.File("commands") + "'\n");
+  tools.WriteScript("rec", "printf '%s\\n' \"$2\" >>'" + tools.File("commands") + "'\n" +
+                               "printf '%s\\n' \"$1\" >>'" + tools.File("switch") + "'\n");
   e2e::RunOptions options = e2e::Options(dir, c.args);
+  if (c.cfg_state == "read-only") {
+    // Root may write any file: the run is another user's, who may write the folders only.
+    EXPECT_EQ(::chmod(dir.File("SOLFARA.CFG").c_str(), 0444), 0);
+    EXPECT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    EXPECT_EQ(::chmod(tools.path().c_str(), 0777), 0);
+    options.unprivileged = true;
+  }
+  // Linux has no sharing modes: a holder is one more open of the file, which changes nothing.
+  const int holder = c.cfg_state.starts_with("held-")
+                         ? ::open(dir.File("SOLFARA.CFG").c_str(), O_RDWR | O_CLOEXEC)
+                         : -1;
   const std::string comspec = c.interpreter == "missing"          ? tools.File("none")
                               : c.interpreter == "trailing-blank" ? tools.File("rec") + " "
                                                                   : tools.File("rec");
@@ -223,8 +293,10 @@ Outcome OnLinux(const Case& c) {
     EXPECT_TRUE(e2e::ExitedWithZero(run.status));
     o.stdout_bytes = run.out;
   }
-  if (dir.Exists("SOLFARA.CFG")) o.cfg_after = dir.Read("SOLFARA.CFG");
+  if (holder >= 0) ::close(holder);
+  if (fs::is_regular_file(dir.File("SOLFARA.CFG"))) o.cfg_after = dir.Read("SOLFARA.CFG");
   o.commands = Lines(ReadFile(tools.File("commands")));
+  o.interpreter_switch = ReadFile(tools.File("switch")).value_or("");
   return o;
 }
 
@@ -237,6 +309,9 @@ void Check(const Case& c, const std::string& host, const Outcome& o) {
   }
   EXPECT_EQ(o.cfg_after, c.cfg_after) << where << "cfg-after differs";
   EXPECT_EQ(o.commands, c.commands) << where << "commands differ";
+  if (c.interpreter_switch) {
+    EXPECT_EQ(o.interpreter_switch, *c.interpreter_switch) << where << "switch differs";
+  }
 }
 
 void WriteOrRemove(const fs::path& path, const std::optional<std::string>& bytes) {
@@ -252,9 +327,10 @@ std::optional<std::string> UnlessEmpty(const std::string& text) {
   return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-// The test machine's outcome written as the case's expected files.
+// The outcome on the test machine, or on Linux where the machine is skipped, written as the
+// case's expected files.
 void RecordCase(const fs::path& folder, const Case& c) {
-  const Outcome o = OnTheMachine(c);
+  const Outcome o = c.skipped.contains("machine") ? OnLinux(c) : OnTheMachine(c);
   WriteOrRemove(folder / "stdout", c.keys ? std::nullopt : UnlessEmpty(o.stdout_bytes));
   WriteOrRemove(folder / "screen", c.keys ? UnlessEmpty(o.screen) : std::nullopt);
   WriteOrRemove(folder / "cursor",
@@ -263,6 +339,7 @@ void RecordCase(const fs::path& folder, const Case& c) {
   std::string commands;
   for (const std::string& command : o.commands) commands += command + "\n";
   WriteOrRemove(folder / "commands", UnlessEmpty(commands));
+  if (c.interpreter_switch) WriteOrRemove(folder / "switch", o.interpreter_switch);
 }
 
 class CaseTest : public ::testing::Test {
@@ -280,6 +357,59 @@ class CaseTest : public ::testing::Test {
   std::string host_;
 };
 
+// The rows of the README's table of differences from Linux, by their first cell.
+std::vector<std::string> DifferenceRows() {
+  std::vector<std::string> rows;
+  const std::vector<std::string> lines = Lines(ReadFile(SOLFARA_README));
+  auto line = std::find(lines.begin(), lines.end(), "### What differs from Linux");
+  if (line == lines.end()) return rows;
+  for (++line; line != lines.end() && !line->starts_with("#"); ++line) {
+    if (!line->starts_with("| ") || line->starts_with("| |") || line->starts_with("|---")) continue;
+    rows.push_back(line->substr(2, line->find(" |", 2) - 2));
+  }
+  return rows;
+}
+
+// Rows whose difference needs two programs at once or a shell around the program, shown by
+// the end-to-end tests named here rather than by a pair of cases.
+const std::map<std::string, std::string> kRowsShownByCode = {
+    {"job control", "Background.*"},
+    {"the command line", "CommandTailTest.*, wine_pipes.command_tail"},
+    {"the save's lock", "SaveEndToEnd.AFileLockedByAnotherProgram*"},
+};
+
+class DifferencePairsTest : public ::testing::Test {
+ public:
+  explicit DifferencePairsTest(std::vector<Case> cases) : cases_(std::move(cases)) {}
+  void TestBody() override {
+    const std::vector<std::string> rows = DifferenceRows();
+    ASSERT_FALSE(rows.empty()) << "no table of differences in " << SOLFARA_README;
+    for (const std::string& row : rows) {
+      if (kRowsShownByCode.contains(row)) continue;
+      int linux = 0;
+      int wine = 0;
+      for (const Case& c : cases_) {
+        if (c.readme_row != row) continue;
+        if (!c.skipped.contains("linux")) ++linux;
+        if (!c.skipped.contains("wine")) ++wine;
+      }
+      EXPECT_GT(linux, 0) << "the README's row \"" << row << "\" has no case run on Linux";
+      EXPECT_GT(wine, 0) << "the README's row \"" << row << "\" has no case run under wine";
+    }
+    for (const Case& c : cases_) {
+      if (c.readme_row.empty()) continue;
+      EXPECT_NE(std::find(rows.begin(), rows.end(), c.readme_row), rows.end())
+          << "case " << c.name << " names a row the README's table does not hold: " << c.readme_row;
+    }
+    for (const auto& [row, tests] : kRowsShownByCode) {
+      EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << "no README row " << row;
+    }
+  }
+
+ private:
+  std::vector<Case> cases_;
+};
+
 }  // namespace
 }  // namespace solfara::testing
 
@@ -293,6 +423,7 @@ int main(int argc, char** argv) {
     if (entry.is_directory()) folders.push_back(entry.path());
   }
   std::sort(folders.begin(), folders.end());
+  std::vector<solfara::testing::Case> all;
   for (const auto& folder : folders) {
     solfara::testing::Case c;
     try {
@@ -314,12 +445,16 @@ int main(int argc, char** argv) {
       }
       continue;
     }
+    all.push_back(c);
     for (const char* host : {"machine", "linux"}) {
       ::testing::RegisterTest(
           host, c.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
           [c, host]() -> ::testing::Test* { return new solfara::testing::CaseTest(c, host); });
     }
   }
+  ::testing::RegisterTest(
+      "readme", "each_difference_has_its_pair", nullptr, nullptr, __FILE__, __LINE__,
+      [all]() -> ::testing::Test* { return new solfara::testing::DifferencePairsTest(all); });
   if (!record.empty()) {
     std::fprintf(stderr, "case_tests: no case named %s\n", record.c_str());
     return 1;

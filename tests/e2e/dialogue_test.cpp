@@ -155,16 +155,6 @@ TEST_F(DialogueEndToEnd, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
   EXPECT_TRUE(term_.InNormalState());
 }
 
-TEST(DialogueRedirected, BothHandlesRedirectedGiveExactlyPromptsAnswersAndCrLf) {
-  TempDir dir;
-  RunOptions options = Options(dir, {"-C"});
-  const Captured run = RunWithoutTerminal(options, "play\r\nA.VOC\r\n\r\n");
-  EXPECT_TRUE(ExitedWithZero(run.status));
-  EXPECT_EQ(run.out, ".VOC FILE PLAYER (AND PATH?) ? play\r\n" + EntryPrompt(1) + " A.VOC\r\n" +
-                         EntryPrompt(2) + " \r\n");
-  EXPECT_EQ(dir.Read("SOLFARA.CFG"), Record("play") + Record("A.VOC") + std::string(19 * 30, ' '));
-}
-
 TEST(DialogueRedirected, OnlyOutputRedirectedShowsTheTypingOnTheTerminal) {
   TempDir dir;
   PtyTerminal term(24, 80);
@@ -181,17 +171,6 @@ TEST(DialogueRedirected, OnlyOutputRedirectedShowsTheTypingOnTheTerminal) {
   ASSERT_TRUE(term.WaitExit().has_value());
   EXPECT_EQ(dir.Read("out"), ".VOC FILE PLAYER (AND PATH?) ? play\r\n" + EntryPrompt(1) + " \r\n");
   EXPECT_EQ(dir.Read("SOLFARA.CFG").size(), 630U);
-}
-
-TEST(DialogueRedirected, TheEndOfInputMidAnswerLeavesTheFileUntouched) {
-  TempDir dir;
-  dir.Write("SOLFARA.CFG", "untouched");
-  RunOptions options = Options(dir, {"-C"});
-  const Captured run = RunWithoutTerminal(options, "play\rhal");
-  EXPECT_TRUE(ExitedWithZero(run.status));
-  EXPECT_NE(run.out.find("\r\nInput past end of file in module SOLFARA  at address"),
-            std::string::npos);
-  EXPECT_EQ(dir.Read("SOLFARA.CFG"), "untouched");
 }
 
 }  // namespace

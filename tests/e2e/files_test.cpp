@@ -14,30 +14,6 @@ std::string Report(const std::string& message, const char* location) {
 // The dialogue answered from a file: a player, one entry, then Enter alone.
 constexpr const char* kAnswers = "play\rA.VOC\r\r";
 
-TEST(ConfigFileOnDisk, AMissingFileIsCreatedEmptyByListPlay) {
-  TempDir dir;
-  RunOptions options = Options(dir, {"-L"});
-  options.environment = {"COMSPEC=/bin/true"};
-  const Captured run = RunWithoutTerminal(options);
-  EXPECT_TRUE(ExitedWithZero(run.status));
-  EXPECT_EQ(run.out, "");
-  ASSERT_TRUE(dir.Exists("SOLFARA.CFG"));
-  EXPECT_EQ(dir.Read("SOLFARA.CFG"), "");
-}
-
-TEST(ConfigFileOnDisk, TheDialogueWrites630BytesAndKeepsALongerFilesTail) {
-  TempDir dir;
-  dir.Write("SOLFARA.CFG", std::string(700, 'o'));
-  RunOptions options = Options(dir, {"-C"});
-  const Captured run = RunWithoutTerminal(options, kAnswers);
-  EXPECT_TRUE(ExitedWithZero(run.status));
-  const std::string bytes = dir.Read("SOLFARA.CFG");
-  ASSERT_EQ(bytes.size(), 700U);
-  EXPECT_EQ(bytes.substr(0, 60), "play" + std::string(26, ' ') + "A.VOC" + std::string(25, ' '));
-  EXPECT_EQ(bytes.substr(60, 570), std::string(570, ' '));
-  EXPECT_EQ(bytes.substr(630), std::string(70, 'o'));
-}
-
 TEST(ConfigFileOnDisk, AFifoNamedLikeTheFileIsRefusedWithoutWaiting) {
   TempDir dir;
   ASSERT_EQ(::mkfifo(dir.File("SOLFARA.CFG").c_str(), 0666), 0);

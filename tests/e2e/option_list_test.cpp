@@ -22,44 +22,6 @@ std::string AsSent(std::string_view bytes) {
   return sent;
 }
 
-TEST(OptionListEndToEnd, WordsThatAreNoOptionGiveTheListOnStandardOutput) {
-  const std::vector<std::vector<std::string>> kArgs = {
-      {}, {"   "}, {"-L", " "}, {"-L "}, {"-C", "X"}, {"\t-C"}, {"/C"}, {"-CONFIG"}, {"--help"},
-  };
-  for (const auto& args : kArgs) {
-    TempDir dir;
-    RunOptions options;
-    options.args = args;
-    options.directory = dir.path();
-    const Captured run = RunWithoutTerminal(options);
-    EXPECT_TRUE(ExitedWithZero(run.status));
-    EXPECT_EQ(run.out, kOptionList) << (args.empty() ? "(none)" : args[0]);
-    EXPECT_FALSE(dir.Exists("SOLFARA.CFG"));
-  }
-}
-
-// Only the 126 bytes DOS keeps of the tail count, the blank between two arguments among
-// them: an option that ends past them is none, and its blanks before it do not move it.
-TEST(OptionListEndToEnd, AnOptionPastWhatDosKeepsOfTheTailIsNone) {
-  struct Case {
-    std::vector<std::string> args;
-    bool plays;
-  } const kCases[] = {
-      {{std::string(124, ' ') + "-l"}, true},
-      {{std::string(125, ' ') + "-l"}, false},
-      {{std::string(100, ' '), std::string(23, ' ') + "-l"}, true},
-      {{std::string(100, ' '), std::string(24, ' ') + "-l"}, false},
-  };
-  for (const Case& c : kCases) {
-    TempDir dir;
-    dir.Write("SOLFARA.CFG", testing::ConfigBytes("true", {"A.VOC"}));
-    const Captured run = RunWithoutTerminal(Options(dir, c.args));
-    EXPECT_TRUE(ExitedWithZero(run.status));
-    EXPECT_EQ(run.out, c.plays ? "" : kOptionList)
-        << c.args.size() << " arguments, the last " << c.args.back().size() << " bytes";
-  }
-}
-
 TEST(OptionListEndToEnd, RedirectedToAFileHoldsExactlyTheFourLines) {
   TempDir dir;
   PtyTerminal term(24, 80);

@@ -489,6 +489,18 @@ bool PtyTerminal::WaitsForKey() const {
   return pid && (Modes().c_lflag & ICANON) == 0 && WaitsInPoll(*pid) && !SignalsWaiting(*pid);
 }
 
+long long PtyTerminal::BytesRead() const {
+  const std::optional<pid_t> pid = FindProgram();
+  if (!pid) return 0;
+  std::ifstream io("/proc/" + std::to_string(*pid) + "/io");
+  for (std::string name; io >> name;) {
+    long long value = 0;
+    io >> value;
+    if (name == "rchar:") return value;
+  }
+  return 0;
+}
+
 int PtyTerminal::UnreadInput() const {
   char slave_name[128] = {};
   if (::ptsname_r(master_, slave_name, sizeof slave_name) != 0) return 0;

@@ -90,6 +90,8 @@ class PtyTerminal {
   bool WaitsForKey() const;
   /// The bytes typed that the program has not read yet.
   int UnreadInput() const;
+  /// The bytes the program has read so far, from any file (rchar); 0 when none runs.
+  long long BytesRead() const;
   /// The state letter of that process in /proc (S sleeping, T stopped, ...), or 0 when none runs.
   char ProgramState() const;
 

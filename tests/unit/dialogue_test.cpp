@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "config_bytes.h"
-#include "failure_of.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
@@ -12,16 +11,6 @@ constexpr const char* kPlayerPrompt = ".VOC FILE PLAYER (AND PATH?) ? ";
 
 std::string EntryPrompt(int k) {
   return ".VOC FILE NUMBER  " + std::to_string(k) + "  ([ENTER] ALONE TO END) ";
-}
-
-TEST(DialogueTest, BothHandlesRedirectedWritesPromptsAndAnswersOnly) {
-  TestMachine m;
-  m.RedirectInput("  play -q  \rA.VOC\r\r");
-  m.RedirectOutput();
-  EXPECT_EQ(m.Run("-C"), 0);
-  EXPECT_EQ(m.handles.output, std::string(kPlayerPrompt) + "  play -q  \r\n" + EntryPrompt(1) +
-                                  "A.VOC\r\n" + EntryPrompt(2) + "\r\n");
-  EXPECT_EQ(m.files.files.at(kPath).bytes, ConfigBytes("play -q", {"A.VOC"}));
 }
 
 TEST(DialogueTest, TheScreenShowsThePromptsWithTheirAnswers) {
@@ -37,48 +26,6 @@ TEST(DialogueTest, TheScreenShowsThePromptsWithTheirAnswers) {
   EXPECT_EQ(m.handles.output, "");
 }
 
-TEST(DialogueTest, TwentyEntriesAskNoMore) {
-  std::string input = "p\r";
-  std::vector<std::string> entries;
-  for (int k = 1; k <= 20; ++k) {
-    entries.push_back("E" + std::to_string(k));
-    input += entries.back() + "\r";
-  }
-  TestMachine m;
-  m.RedirectInput(input);
-  m.RedirectOutput();
-  EXPECT_EQ(m.Run("-C"), 0);
-  EXPECT_EQ(m.files.files.at(kPath).bytes, ConfigBytes("p", entries));
-  EXPECT_EQ(m.handles.output.find(EntryPrompt(21)), std::string::npos);
-  EXPECT_NE(m.handles.output.find(EntryPrompt(20)), std::string::npos);
-}
-
-TEST(DialogueTest, Answers) {
-  struct Case {
-    const char* what;
-    std::string input;
-    std::string records;
-  };
-  const Case kCases[] = {
-      {"Enter alone at entry 1", "p\r\r", ConfigBytes("p", {})},
-      {"Enter alone at entry 3", "p\rA\rB\r\r", ConfigBytes("p", {"A", "B"})},
-      {"blanks only go on and store blanks", "p\r   \rC\r\r", ConfigBytes("p", {"", "C"})},
-      {"leading blanks of an entry stay", "p\r  A\r\r", ConfigBytes("p", {"  A"})},
-      {"a player in quotes keeps its comma", "\"play, loud\"\r\r", ConfigBytes("play, loud", {})},
-      {"an empty player", "\r\r", ConfigBytes("", {})},
-      {"a refused player is asked again", "a,b\rgood\r\r", ConfigBytes("good", {})},
-      {"a 40-character entry is cut to 30", "p\r" + std::string(40, 'z') + "\r\r",
-       ConfigBytes("p", {std::string(30, 'z')})},
-  };
-  for (const Case& c : kCases) {
-    TestMachine m;
-    m.RedirectInput(c.input);
-    m.RedirectOutput();
-    EXPECT_EQ(m.Run("-C"), 0) << c.what;
-    EXPECT_EQ(m.files.files.at(kPath).bytes, c.records) << c.what;
-  }
-}
-
 TEST(DialogueTest, TheEndOfInputMidAnswerLeavesTheFileUntouched) {
   TestMachine m;
   m.files.files[kPath].bytes = "old contents";
@@ -91,39 +38,6 @@ TEST(DialogueTest, TheEndOfInputMidAnswerLeavesTheFileUntouched) {
             std::string::npos);
   EXPECT_EQ(m.files.files.at(kPath).bytes, "old contents");
   EXPECT_TRUE(m.files.log.empty());
-}
-
-TEST(DialogueTest, TheEndOfInputNamesThePlayerQuestionOrTheOneEntryQuestion) {
-  // What the input held before it ended, and whether the end met the player question.
-  struct Case {
-    std::string input;
-    bool at_player;
-  };
-  std::string twenty_entries_less_one = "p\r";
-  for (int k = 1; k < 20; ++k) twenty_entries_less_one += "E\r";
-  const Case kCases[] = {
-      {"", true},                        // nothing at all
-      {"pla", true},                     // in the middle of the player's answer
-      {"p\r", false},                    // at entry 1
-      {"p\rA\rB\rC\rD\r", false},        // at entry 5
-      {twenty_entries_less_one, false},  // at entry 20
-  };
-  std::optional<std::string> player;
-  std::optional<std::string> entry;
-  for (const Case& c : kCases) {
-    TestMachine m;
-    m.RedirectInput(c.input);
-    m.RedirectOutput();
-    m.Run("-C");
-    const std::optional<Failure> failure = FailureOf(m.handles.output);
-    ASSERT_TRUE(failure.has_value()) << c.input;
-    EXPECT_EQ(failure->message, "Input past end of file");
-    std::optional<std::string>& seen = c.at_player ? player : entry;
-    if (!seen) seen = failure->location;
-    EXPECT_EQ(failure->location, *seen) << "every question of its kind reports one place";
-  }
-  ASSERT_TRUE(player && entry);
-  EXPECT_NE(*player, *entry);
 }
 
 TEST(DialogueTest, TheKeyboardStaysRawFromTheFirstPromptToTheEnd) {

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "option_list.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
@@ -35,43 +34,6 @@ TEST(CommandTailTest, ReducesTheRawTail) {
     EXPECT_EQ(launcher::CommandTail(c.raw), c.tail) << "raw '" << c.raw << "'";
   }
   EXPECT_EQ(launcher::CommandTail(std::string_view("-r\0x", 4)), "-R");
-}
-
-TEST(DispatchTest, AnythingButAnOptionPrintsTheOptionListAndTouchesNoFile) {
-  for (const char* tail : {"", "   ", "-L ", "-C X", "\t-C", "/C", "-CONFIG", "-", "C"}) {
-    TestMachine m;
-    m.RedirectOutput();
-    EXPECT_EQ(m.Run(tail), 0) << tail;
-    EXPECT_EQ(m.handles.output, kOptionList) << "tail '" << tail << "'";
-    EXPECT_TRUE(m.files.log.empty()) << tail;
-    EXPECT_TRUE(m.processes.runs.empty()) << tail;
-  }
-}
-
-TEST(DispatchTest, OptionsRunTheirActionInEitherCase) {
-  for (const char* tail : {"-l", "-L", "   -l"}) {
-    TestMachine m;
-    m.files.files[TestMachine::kConfigPath].bytes =
-        std::string(30, 'P') + "A.VOC" + std::string(55, ' ');
-    m.RedirectOutput();
-    EXPECT_EQ(m.Run(tail), 0);
-    EXPECT_EQ(m.handles.output, "") << tail;
-    ASSERT_EQ(m.processes.runs.size(), 1U) << tail;
-  }
-  for (const char* tail : {"-r", "  -R"}) {
-    TestMachine m;
-    m.RedirectOutput();
-    m.files.files[TestMachine::kConfigPath].bytes = std::string(30, ' ') + std::string(600, ' ');
-    EXPECT_EQ(m.Run(tail), 0);
-    EXPECT_EQ(m.handles.output, "\aPROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE\r\n");
-  }
-  {
-    TestMachine m;
-    m.RedirectInput("\r\r");
-    m.RedirectOutput();
-    EXPECT_EQ(m.Run("-c"), 0);
-    EXPECT_EQ(m.files.files.at(TestMachine::kConfigPath).bytes.size(), 630U);
-  }
 }
 
 TEST(DispatchTest, OptionListOnTheScreenStartsWhereTheCursorStood) {

@@ -380,55 +380,6 @@ class RedirectedInputTest : public ::testing::Test {
   Console& console() { return m_.Session().console; }
 };
 
-TEST_F(RedirectedInputTest, BytesAreKeys) {
-  struct Case {
-    const char* what;
-    std::string input;
-    std::string line;
-  } const kCases[] = {
-      {"CR ends the line", "abc\rdef\r", "abc"},
-      {"LF is ignored", "ab\ncd\r", "abcd"},
-      {"CR LF lines read as lines", "abc\r\n", "abc"},
-      {"a tab becomes blanks", "a\tb\r", "a       b"},
-      {"Esc erases what came before",
-       "abc\x1b"
-       "de\r",
-       "de"},
-      {"NUL enters 254", std::string("a\0b\r", 4),
-       "a\xfe"
-       "b"},
-      {"Backspace", "abc\x08\x08x\r", "ax"},
-      {"127 is a character here", "a\x7f\r", "a\x7f"},
-      {"bytes from 80h on", "caf\xc3\xa9\r", "caf\xc3\xa9"},
-  };
-  for (const Case& c : kCases) {
-    TestMachine m;
-    m.RedirectInput(c.input);
-    Console& console = m.Session().console;
-    EXPECT_EQ(console.ReadLine("", kSite), c.line) << c.what;
-  }
-}
-
-TEST_F(RedirectedInputTest, ALongLineKeepsWhatFitsInWholeGroups) {
-  // Groups of 16 up to the next editing key: 15 groups fit, the next three would pass 255,
-  // the last group of 12 fits again.
-  EXPECT_EQ(Read(std::string(300, 'x') + "\r"), std::string(252, 'x'));
-  EXPECT_EQ(m_.screen.bells, 3);
-}
-
-TEST_F(RedirectedInputTest, TheEndOfInputBeforeCrIsFailure62) {
-  m_.RedirectOutput();
-  EXPECT_THROW(Read("abc"), MachineExit);
-  EXPECT_EQ(m_.handles.output,
-            "\r\nInput past end of file in module SOLFARA  at address 1000:0100\r\n");
-}
-
-TEST_F(RedirectedInputTest, Byte3Breaks) {
-  m_.RedirectOutput();
-  EXPECT_THROW(Read("ab\x03zz\r"), MachineExit);
-  EXPECT_EQ(m_.handles.output, "*Break*");
-}
-
 TEST_F(RedirectedInputTest, OnlyInputRedirectedShowsTheLineOnTheScreen) {
   EXPECT_EQ(Read("hello\r"), "hello");
   EXPECT_EQ(m_.screen.Text(1), "hello");

@@ -181,39 +181,14 @@ TEST_F(PlayTest, ListPlayKeepsTheFileOpenWhileThePlayerRuns) {
   EXPECT_EQ(m_.files.open_handles, 0);
 }
 
-TEST_F(PlayTest, ListPlayCases) {
-  struct Case {
-    const char* what;
-    std::string config;
-    std::vector<std::string> commands;
-  };
-  const std::string nuls(30, '\0');
-  const Case kCases[] = {
-      {"twenty entries",
-       ConfigBytes("p", {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
-                         "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"}),
-       {"p 1",  "p 2",  "p 3",  "p 4",  "p 5",  "p 6",  "p 7",  "p 8",  "p 9",  "p 10",
-        "p 11", "p 12", "p 13", "p 14", "p 15", "p 16", "p 17", "p 18", "p 19", "p 20"}},
-      {"entry 1 blank", ConfigBytes("p", {}), {}},
-      {"blanks only count as blank", ConfigBytes("p", {"A", "     ", "C"}), {"p A"}},
-      {"a leading blank stays", ConfigBytes("p", {" A"}), {"p  A"}},
-      {"a blank player", ConfigBytes("", {"A.VOC"}), {" A.VOC"}},
-      {"a short file gives NUL entries",
-       Record("p") + Record("A"),
-       {"p A",       "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls,
-        "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls,
-        "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls, "p " + nuls}},
-  };
-  for (const Case& c : kCases) {
-    TestMachine m;
-    m.RedirectOutput();
-    m.files.files[kPath].bytes = c.config;
-    EXPECT_EQ(m.Run("-L"), 0);
-    std::vector<std::string> commands;
-    for (const auto& run : m.processes.runs) commands.push_back(Command(run));
-    EXPECT_EQ(commands, c.commands) << c.what;
-    EXPECT_EQ(m.handles.output, "") << c.what;
-  }
+// Each record the file does not hold reads as 30 NULs, which the play line carries whole.
+TEST_F(PlayTest, ListPlayOfAShortFileRunsItsNulEntries) {
+  m_.files.files[kPath].bytes = Record("p") + Record("A");
+  EXPECT_EQ(m_.Run("-L"), 0);
+  std::vector<std::string> expected(20, "p " + std::string(30, '\0'));
+  expected[0] = "p A";
+  EXPECT_EQ(Commands(), expected);
+  EXPECT_EQ(m_.handles.output, "");
 }
 
 TEST_F(PlayTest, AMissingFileIsCreatedAndItsNulPlayLineRuns) {
