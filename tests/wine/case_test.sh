@@ -8,7 +8,7 @@
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
-: "${RECORDER:?}" "${STARTER:?}"
+: "${RECORDER:?}" "${STARTER:?}" "${HOLDER:?}"
 # Text in this script (the keys, the screen) is UTF-8, whatever the caller's locale.
 export LC_ALL=C.UTF-8
 
@@ -50,9 +50,48 @@ fi
 interpreter=recorder
 has interpreter && interpreter=$(head -n 1 "$case_dir/interpreter")
 
-# The run's folder, its SOLFARA.CFG as the case has it before.
+socket=solfara-case-$$
+tmux_() {
+  env -u TMUX tmux -L "$socket" -f /dev/null "$@"
+}
+
+# What the run leaves is removed at its end, a timeout's signal too: the window and its
+# programs, and the folder, a file made immutable included.
+immutable=
+clean_up() {
+  tmux_ kill-server 2>/dev/null || true
+  [ -z "$immutable" ] || chattr -i "$immutable"
+  rm -rf "$work"
+}
+trap clean_up EXIT
+trap 'exit 1' TERM INT
+
+# A file the program may not write. Wine shows a file no one may write as read-only, and
+# refuses to write it, but for root, who may write any file: for root it is made immutable
+# too, where the file system can.
+read_only() {
+  chmod a-w "$1"
+  [ "$(id -u)" -eq 0 ] || return 0
+  if ! chattr +i "$1" 2>/dev/null; then
+    echo "$where: skipped: root may write any file, and this file system cannot make one immutable"
+    exit 77
+  fi
+  immutable=$1
+}
+
+# The run's folder: its SOLFARA.CFG as the case has it before, or a folder of that name; and
+# the further files.
 dir=$(folder run)
 has cfg-before && cp "$case_dir/cfg-before" "$dir/SOLFARA.CFG"
+cfg_state=
+has cfg-state && cfg_state=$(head -n 1 "$case_dir/cfg-state")
+case $cfg_state in
+  '' | held-unshared | held-sharing-reading | held-sharing-writing) ;;
+  folder) mkdir "$dir/SOLFARA.CFG" ;;
+  read-only) read_only "$dir/SOLFARA.CFG" ;;
+  *) broken "no cfg-state named $cfg_state" ;;
+esac
+[ -d "$case_dir/files" ] && cp -R "$case_dir/files/." "$dir/"
 
 # COMSPEC: the recording interpreter, a file that is not there, or the recorder's name with
 # a blank after it.
@@ -86,11 +125,6 @@ run_through_files() {
   if has input; then cp "$case_dir/input" "$input"; else : >"$input"; fi
   (cd "$dir" && env "${program_environment[@]}" setsid -w "$WINE64" "$STARTER" <"$input" \
     2>"$work/stderr" | cat >"$work/stdout"; echo "${PIPESTATUS[0]}" >"$status_file")
-}
-
-socket=solfara-case-$$
-tmux_() {
-  env -u TMUX tmux -L "$socket" -f /dev/null "$@"
 }
 
 # The program's key waits, as wine's relay trace of it shows them: each call of
@@ -262,7 +296,6 @@ run_on_console() {
     printf 'echo $? >%q\n' "$status_file"
     echo 'exec sleep 100000'
   } >"$work/window.sh"
-  trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
   tmux_ new-session -d -s s -x "$columns" -y "$rows" "bash $(printf %q "$work/window.sh")"
   # Wine's console may be slow to take its first key: a generous deadline.
   if ! wait_until 60 waits_or_ended; then
@@ -306,28 +339,28 @@ run_on_console() {
 }
 
 # What the case expects, where a check reads it: stdout and screen as they stand, or empty
-# when left out; cursor and commands as lines; cfg-after as it stands, or no file.
+# when left out; cursor, commands and switch as lines; cfg-after as it stands, or no file.
 expected=$work/expected
 mkdir "$expected"
 for file in stdout screen; do
   if has "$file"; then cp "$case_dir/$file" "$expected/$file"; else : >"$expected/$file"; fi
 done
-for file in cursor commands; do
+for file in cursor commands switch; do
   if has "$file"; then awk 1 "$case_dir/$file" >"$expected/$file"; else : >"$expected/$file"; fi
 done
 has cfg-after && cp "$case_dir/cfg-after" "$expected/cfg-after"
 
 show_bytes() {
-  if [ -e "$1" ]; then od -c "$1"; else echo "(no file)"; fi
+  if [ -f "$1" ]; then od -c "$1"; else echo "(no file)"; fi
 }
 
 # The expected file against what the run gave, both shown when they differ: as text, with
 # diff, or as bytes.
 check() {
   local file=$1 actual=$2 how=$3
-  if [ ! -e "$expected/$file" ] && [ ! -e "$actual" ]; then
+  if [ ! -f "$expected/$file" ] && [ ! -f "$actual" ]; then
     pass
-  elif [ -e "$expected/$file" ] && [ -e "$actual" ] && cmp -s "$expected/$file" "$actual"; then
+  elif [ -f "$expected/$file" ] && [ -f "$actual" ] && cmp -s "$expected/$file" "$actual"; then
     pass
   else
     fail "$where: $file differs"
@@ -342,25 +375,52 @@ check() {
   fi
 }
 
-# The recorder's lines, its "PATH" /C front taken off, in the program's code page again.
-commands_given() {
-  local line front="\"$recorder\""
+# The recorder's lines, each the interpreter's name in quotes, the switch and the command:
+# the commands, in the program's code page again, and the switches, one a line each. A line
+# of another form is a command as it stands.
+split_record() {
+  local line rest front="\"$recorder\""
+  : >"$work/switch"
+  : >"$work/commands"
   [ -e "$record" ] || return 0
   while IFS= read -r line; do
-    if [ "$line" = "$front" ]; then
-      line=
-    elif [ "${line#"$front /C "}" != "$line" ]; then
-      line=${line#"$front /C "}
+    if [[ $line == "$front "* ]]; then
+      rest=${line#"$front "}
+      printf '%s\n' "${rest%% *}" >>"$work/switch"
+      if [[ $rest == *' '* ]]; then rest=${rest#* }; else rest=; fi
+    else
+      rest=${line#"$front"}
+      echo >>"$work/switch"
     fi
-    printf '%s\n' "$line"
-  done <"$record" | iconv -f UTF-8 -t CP437
+    printf '%s\n' "$rest"
+  done <"$record" | iconv -f UTF-8 -t CP437 >"$work/commands"
 }
 
+# Another program holds SOLFARA.CFG during the run, sharing what the case says, until the
+# pipe to its standard input is closed. No other program keeps the pipe (fd 7) open.
+hold() {
+  mkfifo "$work/hold"
+  (cd "$dir" && exec "$WINE64" "$HOLDER" SOLFARA.CFG "$1" <"$work/hold" >"$work/held" 2>&1) &
+  holder=$!
+  exec 7>"$work/hold"
+  wait_for_text "$work/held" '^held' || broken "SOLFARA.CFG was never held: $(cat "$work/held")"
+}
+release() {
+  exec 7>&-
+  wait "$holder" || broken "the holder of SOLFARA.CFG failed: $(cat "$work/held")"
+}
+
+case $cfg_state in
+  held-unshared) hold none ;;
+  held-sharing-reading) hold reading ;;
+  held-sharing-writing) hold writing ;;
+esac
 if has keys; then
-  run_on_console
+  run_on_console 7>&-
 else
-  run_through_files
+  run_through_files 7>&-
 fi
+[[ $cfg_state == held-* ]] && release
 if ended; then
   status=$(cat "$status_file")
   if [ "$status" = 0 ]; then pass; else fail "$where: the program ended with $status, not 0"; fi
@@ -371,8 +431,9 @@ if ended; then
     check stdout "$work/stdout" bytes
   fi
   check cfg-after "$dir/SOLFARA.CFG" bytes
-  commands_given >"$work/commands"
+  split_record
   check commands "$work/commands" text
+  has switch && check switch "$work/switch" text
 fi
 if [ "$failed" -gt 0 ] && [ -s "$work/stderr" ]; then
   echo "--- wine's standard error"

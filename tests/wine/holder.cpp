@@ -1,10 +1,18 @@
-// Holds a file open with no sharing, as another program can, until its standard input ends:
-// prints "held" once the file is held.
+// Holds a file open for reading and writing, as another program can, until its standard
+// input ends: prints "held" once the file is held. It shares what a second argument says:
+// "none" (as with none given), "reading" or "writing".
 #include <windows.h>
 
+#include <string>
+
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) return 2;
-  HANDLE file = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+  if (argc != 2 && argc != 3) return 2;
+  const std::wstring sharing = argc == 3 ? argv[2] : L"none";
+  if (sharing != L"none" && sharing != L"reading" && sharing != L"writing") return 2;
+  const DWORD share = sharing == L"reading"   ? FILE_SHARE_READ
+                      : sharing == L"writing" ? FILE_SHARE_WRITE
+                                              : 0;
+  HANDLE file = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   DWORD done = 0;
