@@ -155,6 +155,21 @@ waits_or_ended() {
   ended || waits_for_key
 }
 
+# Wine's console host of the window has ended: no conhost.exe runs in the window's session
+# (one that has ended may wait to be reaped).
+console_gone() {
+  local stat line fields
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2>/dev/null <"$stat" || continue
+    [[ $line == *' (conhost.exe) '* ]] || continue
+    read -ra fields <<<"${line##*) }"  # the state, the parent, the group and the session
+    [ "${fields[0]}" = Z ] || [ "${fields[3]}" != "$pane" ] || return 1
+  done
+}
+title_is() {
+  [ "$(tmux_ display -p -t s:0 '#{pane_title}')" = "$1" ]
+}
+
 # Runs the command until it succeeds, for at most the seconds given.
 wait_until() {
   local deadline=$((SECONDS + $1))
@@ -174,6 +189,8 @@ key_bytes() {
   [[ $modifiers == *A* ]] && m=$((m + 2))
   [[ $modifiers == *C* ]] && m=$((m + 4))
   if [ -z "$key" ]; then
+    # Alt with a control code reaches wine's console as a character typed with AltGr.
+    [ "$modifiers" != CA ] && [ "$modifiers" != AC ] || return 0
     local code
     code=$(printf '%d' "'$character")
     [[ $modifiers == *C* ]] && code=$((code & 0x1F))
@@ -297,6 +314,7 @@ run_on_console() {
     echo 'exec sleep 100000'
   } >"$work/window.sh"
   tmux_ new-session -d -s s -x "$columns" -y "$rows" "bash $(printf %q "$work/window.sh")"
+  pane=$(tmux_ display -p -t s:0 '#{pane_pid}')
   # Wine's console may be slow to take its first key: a generous deadline.
   if ! wait_until 60 waits_or_ended; then
     fail "$where: the program never waited for a key"
@@ -328,14 +346,19 @@ run_on_console() {
     show_screen
     return
   fi
-  # Wine's console may draw the last cells a moment after the program's end: the screen
-  # as the case has it, for at most 10 seconds, else as it stands then.
-  for _ in $(seq 200); do
-    capture
-    cmp -s "$work/screen" "$expected/screen" && { ! has cursor || cmp -s "$work/cursor" "$expected/cursor"; } &&
-      break
-    sleep 0.05
-  done
+  # The screen is whole once wine's console host, which stays a moment after the program,
+  # has gone, and tmux has read all that it wrote: a title written to the window after it
+  # shows that.
+  if ! wait_until 30 console_gone; then
+    fail "$where: wine's console stayed after the program's end"
+    return
+  fi
+  printf '\e]2;%s\a' "$socket-end" >"$(tmux_ display -p -t s:0 '#{pane_tty}')"
+  if ! wait_until 30 title_is "$socket-end"; then
+    fail "$where: the window never took its title"
+    return
+  fi
+  capture
 }
 
 # What the case expects, where a check reads it: stdout and screen as they stand, or empty
