@@ -123,7 +123,8 @@ status_file=$work/status
 run_through_files() {
   local input=$work/input
   if has input; then cp "$case_dir/input" "$input"; else : >"$input"; fi
-  (cd "$dir" && env "${program_environment[@]}" setsid -w "$WINE64" "$STARTER" <"$input" \
+  # Wine's own error messages go to standard error, shown when the case fails.
+  (cd "$dir" && env "${program_environment[@]}" WINEDEBUG=fixme-all setsid -w "$WINE64" "$STARTER" <"$input" \
     2>"$work/stderr" | cat >"$work/stdout"; echo "${PIPESTATUS[0]}" >"$status_file")
 }
 
