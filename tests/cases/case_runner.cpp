@@ -1,7 +1,8 @@
 // The program's behaviour as data: each folder under tests/cases is one case, run on each
 // host it applies to: the in-memory test machine, and the Linux program through pipes and
 // files or, when keys are typed, on a pseudo-terminal in a terminal emulator. (The Windows
-// build's tests run the same folders under wine.) A case folder holds plain files:
+// build's tests run the same folders under wine, by tests/wine/case_test.sh, which reads
+// each file as this runner does.) A case folder holds plain files:
 //   args            the words after the program's name, one a line (none when missing)
 //   input           the bytes of redirected standard input (none when missing)
 //   keys            keys typed at a terminal, as case_keys.h spells them; then standard input
