@@ -64,7 +64,8 @@ copy=$scratch/skipped
 cp -R "$cases/options_none" "$copy"
 printf 'linux: not this one\nwine: the reason given\n' >"$copy/skip"
 run_copy "$copy"
-if [ "$code" -eq 77 ] && grep -qx 'case skipped on wine: skipped: the reason given' "$scratch/out"; then
+if [ "$code" -eq 77 ] &&
+  grep -qx 'case skipped on wine: skipped: the reason given' "$scratch/out"; then
   echo "ok: a skip line for wine skips with its reason"
 else
   fail "a skip line for wine: exit code $code"

@@ -124,8 +124,9 @@ run_through_files() {
   local input=$work/input
   if has input; then cp "$case_dir/input" "$input"; else : >"$input"; fi
   # Wine's own error messages go to standard error, shown when the case fails.
-  (cd "$dir" && env "${program_environment[@]}" WINEDEBUG=fixme-all setsid -w "$WINE64" "$STARTER" <"$input" \
-    2>"$work/stderr" | cat >"$work/stdout"; echo "${PIPESTATUS[0]}" >"$status_file")
+  (cd "$dir" && env "${program_environment[@]}" WINEDEBUG=fixme-all \
+    setsid -w "$WINE64" "$STARTER" <"$input" 2>"$work/stderr" | cat >"$work/stdout"
+    echo "${PIPESTATUS[0]}" >"$status_file")
 }
 
 # The program's key waits, as wine's relay trace of it shows them: each call of
@@ -196,11 +197,16 @@ key_bytes() {
     code=$(printf '%d' "'$character")
     [[ $modifiers == *C* ]] && code=$((code & 0x1F))
     [[ $modifiers == *A* ]] && printf '1b '
-    if [[ $modifiers == *C* ]]; then printf '%02x' "$code"; else printf '%s' "$character" | od -An -tx1; fi
+    if [[ $modifiers == *C* ]]; then
+      printf '%02x' "$code"
+    else
+      printf '%s' "$character" | od -An -tx1
+    fi
     return
   fi
   case $key in
-    Up) final=A ;; Down) final=B ;; Right) final=C ;; Left) final=D ;; Home) final=H ;; End) final=F ;;
+    Up) final=A ;; Down) final=B ;; Right) final=C ;; Left) final=D ;;
+    Home) final=H ;; End) final=F ;;
     F1) final=P ;; F2) final=Q ;; F3) final=R ;; F4) final=S ;;
     PgUp) final=5~ ;; PgDn) final=6~ ;; Ins) final=2~ ;; Del) final=3~ ;;
     F5) final=15~ ;; F6) final=17~ ;; F7) final=18~ ;; F8) final=19~ ;; F9) final=20~ ;;
@@ -273,7 +279,8 @@ parse_keys() {
     key_modifiers+=("$modifiers")
     if [ "$rest" = lt ] && [ -z "$modifiers" ]; then
       key_names+=("") key_characters+=("<")
-    elif [[ $rest =~ ^(Enter|Tab|Esc|Backspace|Up|Down|Right|Left|Home|End|PgUp|PgDn|Ins|Del|F[1-9]|F1[0-2])$ ]]; then
+    elif [[ $rest =~ ^(Enter|Tab|Esc|Backspace|Up|Down|Right|Left|Home|End)$ ]] ||
+      [[ $rest =~ ^(PgUp|PgDn|Ins|Del|F[1-9]|F1[0-2])$ ]]; then
       key_names+=("$rest") key_characters+=("")
     elif [[ $rest =~ ^[!-~]$ ]] && [[ $modifiers != *S* ]] &&
       { [[ $modifiers != *C* ]] || [[ $rest =~ ^[@-_a-z]$ ]]; }; then
