@@ -33,7 +33,10 @@ alignas(16) char g_child_stack[64 * 1024];
 // calls. A signal the launcher took from its default (a handler, or ignoring SIGINT and
 // SIGQUIT while break checking is off) gets the default again; every other one is as the
 // launcher found it, so one ignored at start (nohup) stays ignored. No sweep over them all.
-int ExecInterpreter(void* data) {
+// It runs on a stack that AddressSanitizer's runtime does not know, so in a sanitizer build it
+// is left uninstrumented: its _exit would otherwise be reported, on the terminal, as a jump
+// from a stack it cannot follow.
+__attribute__((no_sanitize("address"))) int ExecInterpreter(void* data) {
   Start& start = *static_cast<Start*>(data);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
