@@ -40,7 +40,8 @@ search() {
 }
 file=$(installed_file "$root" solfara.fish)
 folder=$(dirname "/${file#"$root"/}")
-if ! { search && search XDG_DATA_DIRS=$xdg_default; } | grep -qxF -- "$folder"; then
+searched=$(search && search XDG_DATA_DIRS=$xdg_default)
+if ! grep -qxF -- "$folder" <<<"$searched"; then
   echo "FAIL: the completion is installed in $folder, which fish does not search by default"
   failures=$((failures + 1))
 fi

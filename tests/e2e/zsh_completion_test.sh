@@ -12,7 +12,8 @@ failures=0
 
 file=$(installed_file "$root" _solfara)
 folder=$(dirname "/${file#"$root"/}")
-if ! zsh -fc 'print -rl -- $fpath' | grep -qxF -- "$folder"; then
+searched=$(zsh -fc 'print -rl -- $fpath')
+if ! grep -qxF -- "$folder" <<<"$searched"; then
   echo "FAIL: the completion is installed in $folder, which zsh does not search by default"
   failures=$((failures + 1))
 fi
