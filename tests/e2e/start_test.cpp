@@ -19,15 +19,18 @@ namespace {
 using testing::ConfigBytes;
 using testing::FailureMessageOf;
 
-// qemu-user for the architecture the tests were built for.
+// qemu-user for the architecture the tests were built for; none for one not named here.
+constexpr const char* kQemu =
 #if defined(__x86_64__)
-constexpr const char* kQemu = "qemu-x86_64-static";
+    "qemu-x86_64-static";
 #elif defined(__aarch64__)
-constexpr const char* kQemu = "qemu-aarch64-static";
+    "qemu-aarch64-static";
 #elif defined(__arm__)
-constexpr const char* kQemu = "qemu-arm-static";
+    "qemu-arm-static";
+#elif defined(__i386__)
+    "qemu-i386-static";
 #else
-#error "no qemu-user named for this architecture"
+    "";
 #endif
 
 struct Host {
@@ -48,7 +51,11 @@ void PrintTo(const Host& host, std::ostream* out) {
 class StartOn : public ::testing::TestWithParam<Host> {
  protected:
   void SetUp() override {
-    if (kSanitized && !GetParam().wrapper.empty()) {
+    const std::vector<std::string>& wrapper = GetParam().wrapper;
+    if (!wrapper.empty() && wrapper.front().empty()) {
+      GTEST_SKIP() << "no qemu-user is named for this architecture";
+    }
+    if (kSanitized && !wrapper.empty()) {
       // valgrind refuses a runtime that is not the first library; under qemu-user it has not
       // started after a minute.
       GTEST_SKIP() << "a sanitizer's runtime does not start under valgrind or qemu-user";
