@@ -19,8 +19,8 @@ extern char** environ;
 namespace solfara::platform {
 namespace {
 
-// What the child reads in the launcher's memory, shared until the exec where the system lets
-// it be (under qemu-user or valgrind the child is a copy).
+// What the child reads in the launcher's memory: shared with it until the exec, or a copy
+// where the system makes the clone a fork (qemu-user, valgrind).
 struct Start {
   const char* path;
   char* const* argv;
@@ -31,7 +31,7 @@ struct Start {
 // The child's stack. The launcher waits while the child runs on it, one child at a time.
 alignas(16) char g_child_stack[64 * 1024];
 
-// The child shares the launcher's memory until the exec, so it makes only async-signal-safe
+// The child may share the launcher's memory until the exec, so it makes only async-signal-safe
 // calls. A signal the launcher took from its default (a handler, or ignoring SIGINT and
 // SIGQUIT while break checking is off) gets the default again; every other one is as the
 // launcher found it, so one ignored at start (nohup) stays ignored. No sweep over them all.
@@ -86,7 +86,7 @@ StartError PosixProcesses::Run(const std::string& interpreter, std::string_view 
     ::sigprocmask(SIG_BLOCK, &all, &previous);
   }
   Start start{interpreter.c_str(), argv.data(), hold ? &previous : nullptr, report[1]};
-  // The launcher stops until the child has run the interpreter or failed to.
+  // Sharing its memory, the launcher stops until the child has run the interpreter or failed to.
   const pid_t child =
       ::clone(ExecInterpreter, std::end(g_child_stack), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
   const int clone_error = errno;
