@@ -6,7 +6,8 @@
 //   args            the words after the program's name, one a line (none when missing)
 //   input           the bytes of redirected standard input (none when missing)
 //   keys            keys typed at a terminal, as case_keys.h spells them; then standard input
-//                   and output are the terminal, and there is no input or stdout file
+//                   and output are the terminal, and there is no input or stdout file (an
+//                   empty keys file: the program runs at the terminal and nothing is typed)
 //   size            the terminal's size as COLUMNSxROWS (80x25 when missing)
 //   cfg-before      SOLFARA.CFG before the run (no file when missing)
 //   cfg-state       what else SOLFARA.CFG is: "folder" (a folder of that name, in place of
@@ -23,6 +24,7 @@
 //                   a line, the blank rows at the bottom left out
 //   cursor          where the cursor stands at the end: "ROW COLUMN", from 1 (not checked when
 //                   missing)
+//   bells           how often the terminal's bell rang (not checked when missing)
 //   cfg-after       SOLFARA.CFG after the run (no file when missing)
 //   switch          the word the interpreter was given before each command, one a line (not
 //                   checked when missing; the test machine's interpreter has none)
@@ -93,6 +95,7 @@ struct Case {
   std::string stdout_bytes;
   std::string screen;
   std::optional<std::string> cursor;
+  std::optional<int> bells;
   std::optional<std::string> cfg_after;
   std::vector<std::string> commands;
   std::map<std::string, std::string> skipped;  // host, why
@@ -141,6 +144,7 @@ Case ReadCase(const fs::path& folder) {
   c.stdout_bytes = ReadFile(folder / "stdout").value_or("");
   c.screen = ReadFile(folder / "screen").value_or("");
   c.cursor = ReadFile(folder / "cursor");
+  if (const auto bells = ReadFile(folder / "bells")) c.bells = std::stoi(*bells);
   if (c.cursor && !c.cursor->empty() && c.cursor->back() == '\n') c.cursor->pop_back();
   c.cfg_after = ReadFile(folder / "cfg-after");
   c.commands = Lines(ReadFile(folder / "commands"));
@@ -159,6 +163,7 @@ struct Outcome {
   std::string stdout_bytes;
   std::string screen;
   std::string cursor;
+  int bells = 0;
   std::optional<std::string> cfg_after;
   std::vector<std::string> commands;
   std::string interpreter_switch;
@@ -224,6 +229,7 @@ Outcome OnTheMachine(const Case& c) {
     }
     o.screen = ScreenText(rows);
     o.cursor = CursorText(m.screen.cursor.row, m.screen.cursor.column);
+    o.bells = m.screen.bells;
   }
   const auto file = m.files.files.find(TestMachine::kConfigPath);
   if (file != m.files.files.end() && !file->second.directory) o.cfg_after = file->second.bytes;
@@ -235,6 +241,7 @@ Outcome OnTheMachine(const Case& c) {
 // types them, none taken together with the one before. A key is read when the program has
 // read its bytes and waits again (or has ended).
 void TypeAtTheTerminal(e2e::PtyTerminal& term, const std::vector<CaseKey>& keys) {
+  if (keys.empty()) return;
   ASSERT_TRUE(term.WaitForKeyRead(std::chrono::seconds(30)))
       << "the program never waited for a key";
   for (const CaseKey& key : keys) {
@@ -289,6 +296,7 @@ Outcome OnLinux(const Case& c) {
     for (int row = 1; row <= c.rows; ++row) rows.push_back(term.Row(row));
     o.screen = ScreenText(rows);
     o.cursor = CursorText(term.CursorRow(), term.CursorColumn());
+    o.bells = term.Bells();
   } else {
     const e2e::Captured run = e2e::RunWithoutTerminal(options, c.input);
     EXPECT_TRUE(e2e::ExitedWithZero(run.status));
@@ -307,6 +315,9 @@ void Check(const Case& c, const std::string& host, const Outcome& o) {
   EXPECT_EQ(o.screen, c.screen) << where << "screen differs";
   if (c.cursor) {
     EXPECT_EQ(o.cursor, *c.cursor) << where << "cursor differs";
+  }
+  if (c.bells) {
+    EXPECT_EQ(o.bells, *c.bells) << where << "bells differ";
   }
   EXPECT_EQ(o.cfg_after, c.cfg_after) << where << "cfg-after differs";
   EXPECT_EQ(o.commands, c.commands) << where << "commands differ";
@@ -336,6 +347,8 @@ void RecordCase(const fs::path& folder, const Case& c) {
   WriteOrRemove(folder / "screen", c.keys ? UnlessEmpty(o.screen) : std::nullopt);
   WriteOrRemove(folder / "cursor",
                 c.keys ? std::optional<std::string>(o.cursor + "\n") : std::nullopt);
+  WriteOrRemove(folder / "bells",
+                c.keys ? std::optional<std::string>(std::to_string(o.bells) + "\n") : std::nullopt);
   WriteOrRemove(folder / "cfg-after", o.cfg_after);
   std::string commands;
   for (const std::string& command : o.commands) commands += command + "\n";

@@ -3,36 +3,33 @@
 # where bash-completion's loader finds it.
 # Arguments: the completion file, the build folder, bash-completion's main script.
 # shellcheck disable=SC2016 # the inner scripts expand their own arguments
+# shellcheck source-path=SCRIPTDIR
 set -euo pipefail
 completion=$1
 build=$2
 loader=$3
 failures=0
 
-# Each row: the words on the command line, the index of the word being
-# completed, and the words offered.
-cases=(
-  'solfara|1|-C -R -L'   # nothing typed yet
-  'solfara -|1|-C -R -L' # a dash alone
-  'solfara -R|1|-R'      # a whole option
-  'solfara -x|1|'        # no option starts so
-  'solfara -C|2|'        # after the option the program takes nothing more
-)
-for row in "${cases[@]}"; do
-  IFS='|' read -r line cword expected <<<"$row"
+source "$(dirname "$0")/completion_cases.sh"
+while IFS='|' read -r line expected; do
   read -ra words <<<"$line"
-  [ "$cword" -ge "${#words[@]}" ] && words+=("")
+  # A trailing blank starts a new, empty word: the one being completed.
+  if [ "${line% }" != "$line" ]; then
+    words+=("")
+  fi
+  cword=$((${#words[@]} - 1))
   offered=$(bash --norc --noprofile -c '
     source "$1"; shift
     COMP_CWORD=$1; shift
     COMP_WORDS=("$@")
     _solfara
     echo "${COMPREPLY[*]}"' _ "$completion" "$cword" "${words[@]}")
+  offered=$(sorted_words "$offered")
   if [ "$offered" != "$expected" ]; then
     echo "FAIL: '$line' (word $cword) offers '$offered', expected '$expected'"
     failures=$((failures + 1))
   fi
-done
+done < <(completion_cases)
 
 # Installed into ~/.local, the completion is found in the user's folder; installed
 # under /usr or /usr/local, in the system's data folders (XDG_DATA_DIRS).

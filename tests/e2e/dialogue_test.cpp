@@ -124,18 +124,6 @@ TEST_F(DialogueEndToEnd, TerminationDuringTheDialogueGivesTheTerminalBack) {
   }
 }
 
-TEST_F(DialogueEndToEnd, UtfEightTypedIsKeptByteForByteAndShownAsOneGlyphPerByte) {
-  Start();
-  ASSERT_TRUE(term_.WaitForText("(AND PATH?) ?"));
-  TypeAndSee("p\r", EntryPrompt(1));
-  term_.Type("caf\xc3\xa9.voc");
-  // Each byte is a character of the PC screen: 0xC3 and 0xA9 are the glyphs ├ and ⌐.
-  ASSERT_TRUE(term_.WaitForText("caf\u251c\u2310.voc"));
-  term_.Type("\r\r");
-  ASSERT_TRUE(term_.WaitExit().has_value());
-  EXPECT_EQ(dir_.Read("SOLFARA.CFG").substr(30, 30), Record("caf\xc3\xa9.voc"));
-}
-
 TEST_F(DialogueEndToEnd, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
   Start(true);
   ASSERT_TRUE(term_.WaitForText("(AND PATH?) ?"));

@@ -20,6 +20,20 @@ struct VTermScreen;
 
 namespace solfara::e2e {
 
+/// Whether the tests and the program are built with AddressSanitizer, whose runtime reserves
+/// terabytes of address space at its start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct RunOptions {
   std::vector<std::string> args;           // after the program name
   std::string directory;                   // the working directory

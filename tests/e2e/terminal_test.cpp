@@ -140,7 +140,6 @@ TEST(TerminalKeys, TheBytesOfRealTerminals) {
       {"rxvt Alt+F3 rings", "\x1b\x1bOR", false, "abcdef", 1},
       {"Shift+F3 rings", "\x1b[1;2R", false, "abcdef", 1},
       {"DEL is Backspace under erase ^H", "\x7f", true, "abcde", 0},
-      {"Ctrl+H is Backspace", "\x08", false, "abcde", 0},
   };
   for (const Case& c : kCases) {
     TempDir dir;
@@ -159,17 +158,6 @@ TEST(TerminalKeys, TheBytesOfRealTerminals) {
     EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {c.answer})) << c.what;
     EXPECT_EQ(term.Bells(), c.bells) << c.what;
   }
-}
-
-TEST(TerminalKeys, LineFeedEndsTheAnswer) {
-  TempDir dir;
-  PtyTerminal term(24, 80);
-  ASSERT_TRUE(AtTheFirstEntry(term, dir));
-  term.Type("abc\n");  // tmux's keypad Enter, or Ctrl+J
-  ASSERT_TRUE(term.WaitForText("NUMBER  2 "));
-  term.Type("\n");
-  ASSERT_TRUE(term.WaitExit().has_value());
-  EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {"abc"}));
 }
 
 // Keys as kitty's protocol and xterm's modifyOtherKeys send them, left on by another program:

@@ -1,6 +1,7 @@
 #include "test_machine.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "launcher/launcher.h"
 
@@ -16,8 +17,12 @@ constexpr std::size_t kLogRoom = 64;
 
 // ---- Screen ------------------------------------------------------------------
 
+// A screen has at least 2 rows and 1 column, as the platform promises the core (a smaller
+// terminal is shown to it as that).
 FakeScreen::FakeScreen(int width, int height)
-    : width_(width), height_(height), cells_(height, std::string(width, ' ')) {}
+    : width_(width), height_(height), cells_(height, std::string(width, ' ')) {
+  if (width < 1 || height < 2) throw std::invalid_argument("a screen has at least 2 rows");
+}
 
 bool FakeScreen::WaitForeground() {
   ++foreground_waits;
@@ -120,6 +125,7 @@ std::string FakeScreen::Text(int row) const {
 }
 
 void FakeScreen::Resize(int width, int height) {
+  if (width < 1 || height < 2) throw std::invalid_argument("a screen has at least 2 rows");
   std::vector<std::string> cells(height, std::string(width, ' '));
   for (int row = 0; row < std::min(height, height_); ++row) {
     cells[row] = cells_[row].substr(0, std::min(width, width_));

@@ -61,7 +61,9 @@ std::vector<Key> operator+(std::vector<Key> a, Key key) {
   return a;
 }
 
-TEST_F(LineEditorTest, EditingKeys) {
+// What each editing key makes of the line is a case of its own (tests/cases/keys_*), typed
+// at a terminal too; the bell, which a case cannot hear, is counted here.
+TEST_F(LineEditorTest, KeysThatRingAndKeysThatDoNothing) {
   struct Case {
     const char* what;
     std::vector<Key> keys;
@@ -69,36 +71,18 @@ TEST_F(LineEditorTest, EditingKeys) {
     int bells;
   };
   const Case kCases[] = {
-      {"typing", Text("abc"), "abc", 0},
-      {"overwrite by default", Text("abc") + KeyCode::kHome + Text("X"), "Xbc", 0},
-      {"insert", Text("abc") + KeyCode::kHome + KeyCode::kIns + Text("X"), "Xabc", 0},
-      {"a movement key ends insert",
-       Text("abc") + KeyCode::kHome + KeyCode::kIns + Text("X") + KeyCode::kLeft + Text("Y"),
-       "Yabc", 0},
-      {"Ins twice is overwrite again",
-       Text("abc") + KeyCode::kHome + KeyCode::kIns + KeyCode::kIns + Text("X"), "Xbc", 0},
-      {"Del keeps insert", Text("abc") + KeyCode::kHome + KeyCode::kIns + KeyCode::kDel + Text("X"),
-       "Xbc", 0},
-      {"Left at 0 does nothing", Text("a") + KeyCode::kHome + KeyCode::kLeft + Text("b"), "b", 0},
-      {"Right moves on", Text("abc") + KeyCode::kHome + KeyCode::kRight + Text("X"), "aXc", 0},
-      {"End", Text("abc") + KeyCode::kHome + KeyCode::kEnd + Text("d"), "abcd", 0},
-      {"Tab overwrites", Text("abcdefghij") + KeyCode::kHome + KeyCode::kTab, "        ij", 0},
-      {"Tab inserts", Text("ab") + KeyCode::kHome + KeyCode::kIns + KeyCode::kTab, "        ab", 0},
-      {"Ctrl+Left to the word before",
-       Text("foo bar.baz") + K(KeyCode::kLeft, kCtrl) + K(KeyCode::kLeft, kCtrl) + Text("X"),
-       "foo Xar.baz", 0},
-      {"Ctrl+Left over non-word characters first",
-       Text("foo bar..  ") + K(KeyCode::kLeft, kCtrl) + Text("X"), "foo Xar..  ", 0},
-      {"Ctrl+Right to the next word",
-       Text("foo bar.baz") + KeyCode::kHome + K(KeyCode::kRight, kCtrl) + Text("X"), "foo Xar.baz",
-       0},
-      {"Ctrl+Right from inside the last word to the end",
-       Text("foo bar") + KeyCode::kLeft + KeyCode::kLeft + K(KeyCode::kRight, kCtrl) + Text("!"),
-       "foo bar!", 0},
-      {"Ctrl+J is ignored", Text("a") + platform::ControlKey(10) + Text("b"), "ab", 0},
-      {"bell keys ring and change nothing", Text("a") + KeyCode::kUp + Text("b"), "ab", 1},
-      {"ignored keys", Text("a") + KeyCode::kPgUp + Text("b"), "ab", 0},
-      {"control characters are characters", {Ch('\x01'), Ch('\x1a')}, "\x01\x1a", 0},
+      {"Ctrl+J is ignored", Text("a") + Ctl(10) + Text("b"), "ab", 0},
+      {"each key that rings rings once and changes nothing",
+       Text("a") + KeyCode::kUp + KeyCode::kDown + K(KeyCode::kHome, kCtrl) +
+           K(KeyCode::kPgDn, kCtrl) + Ctl(7) + Ctl(12) + Ctl(0x1E) + Ctl(0x1F) + Ctl(0) +
+           Ch('x', kAlt) + K(KeyCode::kF1, kShift) + Text("b"),
+       "ab", 11},
+      {"keys that do nothing ring nothing",
+       Text("a") + KeyCode::kPgUp + KeyCode::kPgDn + KeyCode::kF1 + KeyCode::kF12 +
+           K(KeyCode::kTab, kShift) + Ch('1', kAlt) + Text("b"),
+       "ab", 0},
+      {"a character outside the code page rings", Text("a") + KeyCode::kUntypable + Text("b"), "ab",
+       1},
   };
   for (const Case& c : kCases) {
     TestMachine m;
@@ -253,12 +237,6 @@ TEST_F(LineEditorTest, InsertingIntoAFullLineIsRefused) {
   EXPECT_EQ(m_.screen.bells, 2);
 }
 
-TEST_F(LineEditorTest, OverwritingInsideAFullLineIsFine) {
-  TypeKeys(m_.keyboard, Text(std::string(255, 'a')) + KeyCode::kHome + Text("xy"));
-  EXPECT_EQ(Read(), "xy" + std::string(253, 'a'));
-  EXPECT_EQ(m_.screen.bells, 0);
-}
-
 TEST_F(LineEditorTest, AGroupIsAtMostSixteenCharacters) {
   TypeKeys(m_.keyboard, Text(std::string(240, 'a')));
   m_.keyboard.Paste(std::string(20, 'b'));  // 16 refused whole, then 4 taken
@@ -269,37 +247,6 @@ TEST_F(LineEditorTest, AGroupIsAtMostSixteenCharacters) {
 TEST_F(LineEditorTest, AnEditingKeyInAPasteEndsTheGroup) {
   m_.keyboard.Type({Ch('a'), Ch('b'), K(KeyCode::kHome), Ch('X')});
   EXPECT_EQ(Read(), "Xb");
-}
-
-TEST_F(LineEditorTest, RedrawBlanksWhatTheLineNoLongerCovers) {
-  m_.screen.Fill('#');
-  console().ClearScreen();
-  TypeKeys(m_.keyboard, Text("abcdef") + KeyCode::kHome + KeyCode::kDel + KeyCode::kDel);
-  EXPECT_EQ(Read("> "), "cdef");
-  EXPECT_EQ(m_.screen.Row(1).substr(0, 10), "> cdef    ");
-}
-
-TEST(LineEditorCursorTest, OnTheFirstCellOfAWrappedRowTheCursorStandsOnItsCharacter) {
-  TestMachine m(80, 25);
-  Console& console = m.Session().console;
-  m.screen.cursor = {2, 45};  // after a 44-character question
-  std::vector<Key> keys;
-  for (const char c : std::string(36, 'a') + "klmn") keys.push_back(Ch(c));
-  for (int i = 0; i < 4; ++i) keys.push_back(K(KeyCode::kLeft));
-  for (const Key& key : keys) m.keyboard.Type({key});
-  m.keyboard.Type({K(KeyCode::kEnter)});
-  m.keyboard.Type({Ch('z')});  // the next answer's first key, to look at the cursor first
-  EXPECT_EQ(console.ReadLine("", kSite), std::string(36, 'a') + "klmn");
-  // Enter at the k left the position on its cell, so the line end went below the whole line.
-  EXPECT_EQ(m.screen.cursor, (CellPosition{4, 1}));
-  EXPECT_EQ(m.screen.Text(3), "klmn");
-}
-
-TEST_F(LineEditorTest, EnterLeavesThePositionWhereTheEditPositionStood) {
-  TypeKeys(m_.keyboard, Text("abcdef") + KeyCode::kLeft + KeyCode::kLeft);
-  EXPECT_EQ(Read(), "abcdef");
-  // ReadLine's line end then starts the row below.
-  EXPECT_EQ(m_.screen.cursor, (CellPosition{2, 1}));
 }
 
 TEST(LineEditorWrapTest, ALineWrapsAtColumnWAndScrollsTheWindow) {
@@ -317,19 +264,6 @@ TEST(LineEditorWrapTest, ALineWrapsAtColumnWAndScrollsTheWindow) {
   // Enter left the position after the x on row 23, so the line end needed no scroll.
   EXPECT_EQ(m.screen.scrolls, 1);
   EXPECT_EQ(m.screen.cursor, (CellPosition{24, 1}));
-}
-
-TEST(LineEditorWrapTest, KeyLineToggledByCtrlT) {
-  for (const int width : {80, 40}) {
-    TestMachine m(width, 25);
-    Console& console = m.Session().console;
-    m.screen.cursor = {1, 1};
-    TypeKeys(m.keyboard, Text("a") + platform::ControlKey(0x14) + Text("b"));
-    m.keyboard.Type({K(KeyCode::kEnter)});
-    EXPECT_EQ(console.ReadLine("", kSite), "ab");
-    EXPECT_EQ(m.screen.Row(25).substr(0, 10), "1       2 ") << width;
-    EXPECT_EQ(m.screen.Text(25).size(), width == 80 ? 74U : 33U) << width;
-  }
 }
 
 // Shown, the key line follows the window: on the new last row after a height change, in
