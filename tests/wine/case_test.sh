@@ -130,28 +130,40 @@ run_through_files() {
 }
 
 # The program's key waits, as wine's relay trace of it shows them: each call of
-# WaitForMultipleObjects is one, ended by its return.
+# WaitForMultipleObjects is one, ended by its return. The trace is read as it grows, the
+# calls and returns counted; a line not yet whole is kept for the next read.
 trace=$work/trace
-count_in_trace() {
-  local n
-  n=$(grep -c "$1" "$trace" 2>/dev/null) || true
-  echo "${n:-0}"
-}
-calls() {
-  count_in_trace ':Call KERNEL32\.WaitForMultipleObjects('
-}
-returns() {
-  count_in_trace ':Ret  KERNEL32\.WaitForMultipleObjects('
+calls=0
+returns=0
+partial=
+bells=0
+follow_trace() {
+  local line
+  if [ -z "${trace_fd:-}" ]; then
+    [ -e "$trace" ] || return 0
+    exec {trace_fd}<"$trace"
+  fi
+  while IFS= read -r line <&"$trace_fd"; do
+    line=$partial$line
+    partial=
+    case $line in
+      *':Call KERNEL32.WaitForMultipleObjects('*) calls=$((calls + 1)) ;;
+      *':Ret  KERNEL32.WaitForMultipleObjects('*) returns=$((returns + 1)) ;;
+      *':fixme:console:write_console beep') bells=$((bells + 1)) ;;
+    esac
+  done
+  partial+=$line
 }
 ended() {
   [ -s "$status_file" ]
 }
 waits_for_key() {
-  [ "$(calls)" -gt "$(returns)" ]
+  follow_trace
+  [ "$calls" -gt "$returns" ]
 }
 # The program has ended, or has called again for a key since the count given.
 taken_since() {
-  ended || { [ "$(calls)" -gt "$1" ] && waits_for_key; }
+  ended || { waits_for_key && [ "$calls" -gt "$1" ]; }
 }
 waits_or_ended() {
   ended || waits_for_key
@@ -172,13 +184,15 @@ title_is() {
   [ "$(tmux_ display -p -t s:0 '#{pane_title}')" = "$1" ]
 }
 
-# Runs the command until it succeeds, for at most the seconds given.
+# Runs the command until it succeeds, for at most the seconds given, trying again every 5
+# ms: a read that times out on a pipe that no one writes waits without a process of its own.
+exec {nap}<> <(:)
 wait_until() {
   local deadline=$((SECONDS + $1))
   shift
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.02
+    read -rt 0.005 -u "$nap" || true
   done
 }
 
@@ -308,7 +322,8 @@ capture() {
 # Ctrl+S, Ctrl+Q, Ctrl+V, Ctrl+O, Ctrl+Z and Ctrl+\ turned off so that the console reads
 # them as keys, as a Windows console does; Ctrl+C stays the console's control event. The
 # window echoes nothing itself: until wine's console has taken the terminal keys would show
-# twice.
+# twice. Wine's console host rings no bell on its terminal: it notes each bell it is given
+# in its messages, which are counted.
 run_on_console() {
   local k bytes before
   parse_keys "$(cat "$case_dir/keys")"
@@ -316,7 +331,7 @@ run_on_console() {
     printf 'cd %q || exit 1\n' "$dir"
     echo 'stty -echo -ixon -iexten susp undef quit undef'
     printf 'export %q\n' LC_ALL=C.UTF-8 "${program_environment[@]}" SOLFARA_CHILD_DEBUG=+relay \
-      "WINEPREFIX=$WINEPREFIX" "WINEDLLOVERRIDES=$WINEDLLOVERRIDES" WINEDEBUG=-all
+      "WINEPREFIX=$WINEPREFIX" "WINEDLLOVERRIDES=$WINEDLLOVERRIDES" WINEDEBUG=-all,fixme+console
     printf '%q %q 2>%q\n' "$WINE64" "$STARTER" "$trace"
     printf 'echo $? >%q\n' "$status_file"
     echo 'exec sleep 100000'
@@ -324,7 +339,7 @@ run_on_console() {
   tmux_ new-session -d -s s -x "$columns" -y "$rows" "bash $(printf %q "$work/window.sh")"
   pane=$(tmux_ display -p -t s:0 '#{pane_pid}')
   # Wine's console may be slow to take its first key: a generous deadline.
-  if ! wait_until 60 waits_or_ended; then
+  if [ "${#key_spelt[@]}" -gt 0 ] && ! wait_until 60 waits_or_ended; then
     fail "$where: the program never waited for a key"
     show_screen
     return
@@ -340,7 +355,8 @@ run_on_console() {
       fail "$where: the key $spelt has no form that wine's console reads"
       return
     fi
-    before=$(calls)
+    follow_trace
+    before=$calls
     # shellcheck disable=SC2086 # the bytes are words
     tmux_ send-keys -t s:0 -H $bytes
     if ! wait_until 30 taken_since "$before"; then
@@ -367,16 +383,19 @@ run_on_console() {
     return
   fi
   capture
+  follow_trace
+  echo "$bells" >"$work/bells"
 }
 
 # What the case expects, where a check reads it: stdout and screen as they stand, or empty
-# when left out; cursor, commands and switch as lines; cfg-after as it stands, or no file.
+# when left out; cursor, bells, commands and switch as lines; cfg-after as it stands, or no
+# file.
 expected=$work/expected
 mkdir "$expected"
 for file in stdout screen; do
   if has "$file"; then cp "$case_dir/$file" "$expected/$file"; else : >"$expected/$file"; fi
 done
-for file in cursor commands switch; do
+for file in cursor bells commands switch; do
   if has "$file"; then awk 1 "$case_dir/$file" >"$expected/$file"; else : >"$expected/$file"; fi
 done
 has cfg-after && cp "$case_dir/cfg-after" "$expected/cfg-after"
@@ -458,6 +477,7 @@ if ended; then
   if has keys; then
     check screen "$work/screen" text
     has cursor && check cursor "$work/cursor" text
+    has bells && check bells "$work/bells" text
   else
     check stdout "$work/stdout" bytes
   fi
