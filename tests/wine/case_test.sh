@@ -124,9 +124,11 @@ run_through_files() {
   local input=$work/input
   if has input; then cp "$case_dir/input" "$input"; else : >"$input"; fi
   # Wine's own error messages go to standard error, shown when the case fails.
+  local status=0
   (cd "$dir" && env "${program_environment[@]}" WINEDEBUG=fixme-all \
-    setsid -w "$WINE64" "$STARTER" <"$input" 2>"$work/stderr" | cat >"$work/stdout"
-    echo "${PIPESTATUS[0]}" >"$status_file")
+    setsid -w "$WINE64" "$STARTER" <"$input" 2>"$work/stderr" | cat >"$work/stdout") ||
+    status=$?
+  echo "$status" >"$status_file"
 }
 
 # The program's key waits, as wine's relay trace of it shows them: each call of
@@ -486,8 +488,15 @@ if ended; then
   check commands "$work/commands" text
   has switch && check switch "$work/switch" text
 fi
-if [ "$failed" -gt 0 ] && [ -s "$work/stderr" ]; then
-  echo "--- wine's standard error"
-  cat "$work/stderr"
+# Wine's own messages, when the case fails: its standard error, or what the trace holds but
+# the key waits and the bells.
+if [ "$failed" -gt 0 ]; then
+  if [ -s "$work/stderr" ]; then
+    echo "--- wine's standard error"
+    cat "$work/stderr"
+  elif [ -s "$trace" ]; then
+    echo "--- wine's messages"
+    grep -vE ':(Call|Ret ) |:fixme:console:write_console beep$' "$trace" || true
+  fi
 fi
 finish

@@ -46,6 +46,11 @@ int wmain() {
   line.push_back(L'\0');
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process)) {
+    const std::string why =
+        "starter: the command was not started, error " + std::to_string(GetLastError()) + "\r\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), why.data(), static_cast<DWORD>(why.size()), &written,
+              nullptr);
     return 126;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
