@@ -9,8 +9,14 @@ find_program(SOLFARA_WINESERVER wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH R
 # home (~/.config/menus, ~/.local/share), which the tests leave as they found it.
 set(SOLFARA_WINE_ENV WINEPREFIX=${SOLFARA_WINEPREFIX} WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d)
+# Debian's wine comes without its preloader, which keeps the fixed addresses of a Windows
+# process free before anything else is mapped: with the heap placed at random, about one
+# start in a thousand fails ("failed to map the shared user data"). The tests' wine
+# processes start with no address randomization, their heap right after the loader. Each
+# command that runs wine starts with this.
+set(SOLFARA_WINE_RUN setarch -R env ${SOLFARA_WINE_ENV})
 if(CMAKE_CROSSCOMPILING)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env ${SOLFARA_WINE_ENV} ${SOLFARA_WINE64})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${SOLFARA_WINE_RUN} ${SOLFARA_WINE64})
 endif()
 
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
