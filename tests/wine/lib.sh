@@ -11,6 +11,9 @@ fi
 mkdir -p "$TEST_ROOT"
 work=$(mktemp -d "$TEST_ROOT/case.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# A command that fails outside a check ends the case: it is named, with its line and status.
+set -E
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND: exit status $?"' ERR
 failed=0
 passed=0
 
