@@ -13,6 +13,14 @@ tmux_() {
 }
 trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
+# How long a step may take, in seconds. A program's start, and the first key it takes, may
+# take a while on a slow or busy machine: wine starts the program and its console, and the
+# console makes its first key record only once it has the keyboard's layout from wine's
+# desktop (which the tests' wineserver keeps, see desktop_keeper.cpp). After that each key
+# shows its effect in moments.
+first_deadline=60
+deadline=10
+
 # Starts both programs with the arguments in fresh windows of rows x columns, each in its own
 # folder; the window stays after the program's end, showing what it left.
 start() {
@@ -35,28 +43,42 @@ screen_of() {
   tmux_ display -p -t "s:$1" 'cursor at row #{e|+:#{cursor_y},1}, column #{e|+:#{cursor_x},1}'
 }
 
-# Waits until both windows show the text as a whole row, for at most 10 seconds.
+# Whether the window shows the text as a whole row (a row's trailing blanks are not captured).
+shows() {
+  local text=$2
+  text=${text%"${text##*[! ]}"}
+  tmux_ capture-pane -p -t "s:$1" | grep -qxF -- "$text"
+}
+
+both_show() {
+  shows win "$1" && shows linux "$1"
+}
+
+# Waits until both windows show the text as a whole row, for at most the step's deadline or
+# the seconds given.
 wait_both() {
-  local text=$1
-  text=${text%"${text##*[! ]}"}  # a row's trailing blanks are not captured
-  for _ in $(seq 200); do
-    if tmux_ capture-pane -p -t s:win | grep -qxF -- "$text" &&
-      tmux_ capture-pane -p -t s:linux | grep -qxF -- "$text"; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "waited in vain for: $text"
+  within "${2:-$deadline}" both_show "$1" && return 0
+  fail "waited in vain for: $1"
   show_both
   exit 1
 }
 
-# Waits until both programs have ended.
+# Types the case's first key in both windows and waits until both show the row it makes; the
+# keys after it are typed only then.
+first_key() {
+  local text=$1
+  shift
+  keys "$@"
+  wait_both "$text" "$first_deadline"
+}
+
+both_ended() {
+  [ -e "$wdir/exit" ] && [ -e "$ldir/exit" ]
+}
+
+# Waits until both programs have ended, for at most the step's deadline or the seconds given.
 wait_exit() {
-  for _ in $(seq 200); do
-    [ -e "$wdir/exit" ] && [ -e "$ldir/exit" ] && return 0
-    sleep 0.05
-  done
+  within "${1:-$deadline}" both_ended && return 0
   fail "a program did not end"
   show_both
   exit 1
@@ -64,20 +86,22 @@ wait_exit() {
 
 # The key prompt throws away what was typed before it waits, as DOS does: a key pressed just as
 # the prompt appears may be lost, as it is for a user, who presses it again. Presses the key
-# every half second until both programs have ended, for at most 10 seconds.
+# every half second until both programs have ended, for at most the step's deadline or the
+# seconds given.
 press_until_exit() {
-  local i
-  for i in $(seq 0 199); do
-    [ -e "$wdir/exit" ] && [ -e "$ldir/exit" ] && return 0
-    if [ $((i % 10)) -eq 0 ]; then
+  local i=0 end=$((SECONDS + ${2:-$deadline}))
+  until both_ended; do
+    if [ "$SECONDS" -ge "$end" ]; then
+      fail "a program did not end"
+      show_both
+      exit 1
+    fi
+    if [ $((i++ % 10)) -eq 0 ]; then
       [ -e "$wdir/exit" ] || tmux_ send-keys -t s:win -l "$1"
       [ -e "$ldir/exit" ] || tmux_ send-keys -t s:linux -l "$1"
     fi
     sleep 0.05
   done
-  fail "a program did not end"
-  show_both
-  exit 1
 }
 
 # Sends keys to both windows: tmux key names, or -l text, or -H bytes.
@@ -97,16 +121,16 @@ show_both() {
   done
 }
 
-# Waits until both screens, cursor included, are the same, for at most 10 seconds: a console
-# may show a change's cells a moment before its cursor.
+same_screens() {
+  screen_of win >"$work/win.screen"
+  screen_of linux >"$work/linux.screen"
+  cmp -s "$work/win.screen" "$work/linux.screen"
+}
+
+# Waits until both screens, cursor included, are the same, for at most the step's deadline: a
+# console may show a change's cells a moment before its cursor.
 compare() {
-  for _ in $(seq 200); do
-    screen_of win >"$work/win.screen"
-    screen_of linux >"$work/linux.screen"
-    cmp -s "$work/win.screen" "$work/linux.screen" && break
-    sleep 0.05
-  done
-  if cmp -s "$work/win.screen" "$work/linux.screen"; then
+  if within "$deadline" same_screens; then
     pass
   else
     fail "$1: the screens differ"
@@ -122,19 +146,22 @@ row_is() {
   if [ "$shown" = "$text" ]; then pass; else fail "row $row is '$shown', not '$text'"; fi
 }
 
-# Waits until the cursor stands at ROW,COLUMN in both windows, for at most 10 seconds: the
-# next key goes only to a console that has taken the one before, so that keys never arrive
-# glued to an escape sequence that wine's console is still reading.
+cursor_of() {
+  tmux_ display -p -t "s:$1" '#{e|+:#{cursor_y},1},#{e|+:#{cursor_x},1}'
+}
+
+cursor_at() {
+  [ "$(cursor_of "$1")" = "$2" ]
+}
+
+# Waits until the cursor stands at ROW,COLUMN in both windows, for at most the step's
+# deadline: the next key goes only to a console that has taken the one before, so that keys
+# never arrive glued to an escape sequence that wine's console is still reading.
 wait_cursors() {
-  local window at
+  local window
   for window in win linux; do
-    for _ in $(seq 200); do
-      at=$(tmux_ display -p -t "s:$window" '#{e|+:#{cursor_y},1},#{e|+:#{cursor_x},1}')
-      [ "$at" = "$1" ] && break
-      sleep 0.05
-    done
-    if [ "$at" != "$1" ]; then
-      fail "waited in vain for the cursor at $1 in $window: it is at $at"
+    if ! within "$deadline" cursor_at "$window" "$1"; then
+      fail "waited in vain for the cursor at $1 in $window: it is at $(cursor_of "$window")"
       show_both
       exit 1
     fi
@@ -143,7 +170,7 @@ wait_cursors() {
 
 cursor_is() {
   local at
-  at=$(tmux_ display -p -t s:win '#{e|+:#{cursor_y},1},#{e|+:#{cursor_x},1}')
+  at=$(cursor_of win)
   if [ "$at" = "$1" ]; then pass; else fail "the cursor is at $at, not $1"; fi
 }
 
@@ -162,7 +189,7 @@ entry_question() {
 
 case_option_list() {
   start 25 80 ""
-  wait_exit
+  wait_exit "$first_deadline"
   compare "the option list"
   row_is 1 "COMMAND LINE OPTIONS -"
   row_is 4 " -L  PLAY ALL FILES IN LIST"
@@ -173,8 +200,9 @@ case_option_list() {
 
 case_dialogue() {
   start 25 80 -C
-  wait_both "$player_question"
-  keys -l "play -q"
+  wait_both "$player_question" "$first_deadline"
+  first_key "${player_question}p" -l p
+  keys -l "lay -q"
   wait_cursors 1,39
   home
   wait_cursors 1,32
@@ -213,8 +241,9 @@ case_dialogue() {
 
 case_break() {
   start 25 80 -C
-  wait_both "$player_question"
-  keys -l "play"
+  wait_both "$player_question" "$first_deadline"
+  first_key "${player_question}p" -l p
+  keys -l "lay"
   keys Enter
   wait_both "$(entry_question 1)"
   keys -l "one.voc"
@@ -235,8 +264,9 @@ case_wrapping() {
   local answer
   answer=$(printf 'a%.0s' $(seq 40))bcdef
   start 10 20 -C
-  wait_both ".VOC FILE PLAYER (AN"
-  keys -l "$answer"
+  wait_both ".VOC FILE PLAYER (AN" "$first_deadline"
+  first_key "D PATH?) ? a" -l a
+  keys -l "${answer#a}"
   wait_both "aaaaaaaaaaabcdef"
   compare "a 45-character answer in 20 columns"
   keys Enter
@@ -250,8 +280,9 @@ case_wrapping() {
 case_scrolling() {
   local k
   start 10 80 -C
-  wait_both "$player_question"
-  keys -l "player"
+  wait_both "$player_question" "$first_deadline"
+  first_key "${player_question}p" -l p
+  keys -l "layer"
   keys Enter
   for k in $(seq 12); do
     wait_both "$(entry_question "$k")"
@@ -274,8 +305,8 @@ case_glyphs() {
   # its terminal's own meanings for them on: discarding output, flow control, literal next
   # and the stop.)
   start 25 80 -C
-  wait_both "$player_question"
-  keys -l "x"
+  wait_both "$player_question" "$first_deadline"
+  first_key "${player_question}x" -l x
   keys C-a C-d C-p C-w C-x C-y C-t
   wait_both "${player_question}x☺♦►↨↑↓"
   # Ctrl+T is the last key: its key line may come a moment after the glyphs.
@@ -313,36 +344,34 @@ keys_win() {
   tmux_ send-keys -t s:win "$@"
 }
 
-# Waits until the Windows window shows the text as a whole row, for at most 10 seconds.
+# Waits until the Windows window shows the text as a whole row, for at most the step's
+# deadline or the seconds given.
 wait_win() {
-  local text=$1
-  text=${text%"${text##*[! ]}"}
-  for _ in $(seq 200); do
-    tmux_ capture-pane -p -t s:win | grep -qxF -- "$text" && return 0
-    sleep 0.05
-  done
-  fail "waited in vain for: $text"
+  within "${2:-$deadline}" shows win "$1" && return 0
+  fail "waited in vain for: $1"
   screen_of win
   exit 1
 }
 
 # Presses the key every half second until the probe records solfara's end (see
-# press_until_exit), for at most 10 seconds.
+# press_until_exit), for at most the step's deadline or the seconds given.
 press_win_until_ended() {
-  local i
-  for i in $(seq 0 199); do
-    grep -q '^exit ' "$record" 2>/dev/null && return 0
-    [ $((i % 10)) -eq 0 ] && keys_win -l "$1"
+  local i=0 end=$((SECONDS + ${2:-$deadline}))
+  until holds_text "$record" '^exit '; do
+    if [ "$SECONDS" -ge "$end" ]; then
+      fail "solfara did not end"
+      screen_of win
+      exit 1
+    fi
+    [ $((i++ % 10)) -eq 0 ] && keys_win -l "$1"
     sleep 0.05
   done
-  fail "solfara did not end"
-  screen_of win
-  exit 1
 }
 
-# Waits until the probe's record holds the line.
+# Waits until the probe's record holds the line, for at most the step's deadline or the
+# seconds given.
 wait_record() {
-  if ! wait_for_text "$record" "^$1\$"; then
+  if ! wait_for_text "$record" "^$1\$" "${2:-$deadline}"; then
     fail "the record never held: $1"
     cat "$record" 2>/dev/null || true
     screen_of win
@@ -353,11 +382,12 @@ wait_record() {
 # The program ended with exit code 0 and gave the console back as it found it: the probe's
 # first line (before) and last line (after) are the same state. Wine's console reports the
 # mode bits and the cursor's size and visibility as they were last set, so one left wrong
-# shows; what the cursor looks like on the Unix terminal is not compared.
+# shows; what the cursor looks like on the Unix terminal is not compared. The program's end
+# is waited for for at most the step's deadline or the seconds given.
 given_back() {
   local what=$1 first last
-  wait_record "exit 0"
-  if ! wait_for_text "$wdir/exit" .; then
+  wait_record "exit 0" "${2:-$deadline}"
+  if ! wait_for_text "$wdir/exit" . "$deadline"; then
     fail "$what: the probe did not end"
     exit 1
   fi
@@ -377,9 +407,9 @@ case_list_break() {
   cp "$PROBE" "$wdir/probe.exe"
   printf '%-30s%-30s%-30s%540s' probe one.voc two.voc '' >"$wdir/SOLFARA.CFG"
   start_around 25 80 -L
-  wait_record "ran probe one.voc"
+  wait_record "ran probe one.voc" "$first_deadline"
   keys_win C-c
-  wait_record "ran probe two.voc"
+  wait_record "ran probe two.voc" "$first_deadline"
   keys_win -l k
   wait_record "key k"
   given_back "list play with a break"
@@ -393,16 +423,18 @@ case_given_back_failure() {
   around_folder
   mkdir "$wdir/SOLFARA.CFG"
   start_around 25 80 -L
-  wait_win "Hit any key to return to system"
-  press_win_until_ended k
+  wait_win "Hit any key to return to system" "$first_deadline"
+  press_win_until_ended k "$first_deadline"
   given_back "after a failure"
 }
 
 case_given_back_break() {
   around_folder
   start_around 25 80 -C
-  wait_win "$player_question"
-  keys_win -l "pl"
+  wait_win "$player_question" "$first_deadline"
+  keys_win -l p
+  wait_win "${player_question}p" "$first_deadline"
+  keys_win -l l
   keys_win C-c
   wait_win "Hit any key to return to system"
   press_win_until_ended k
@@ -414,7 +446,7 @@ case_given_back_end_of_input() {
   input=$wdir/answers
   printf 'play\r\none.voc\r\n' >"$input"
   start_around 25 80 -C
-  given_back "after the end of input"
+  given_back "after the end of input" "$first_deadline"
   screen_of win >"$work/win.screen"
   matches "the end of input reported" "$work/win.screen" \
     'Input past end of file in module SOLFARA  at address [0-9A-F]{4}:[0-9A-F]{4}'

@@ -16,6 +16,9 @@ need_linux_program() {
 mkdir -p "$TEST_ROOT"
 work=$(mktemp -d "$TEST_ROOT/case.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# A command that fails outside a check ends the case: it is named, with its line and status.
+set -E
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND: exit status $?"' ERR
 failed=0
 passed=0
 
@@ -104,14 +107,24 @@ matches() {
   fi
 }
 
-# Waits until a file holds the text, for at most 10 seconds.
-wait_for_text() {
-  local file=$1 text=$2
-  for _ in $(seq 200); do
-    grep -q "$text" "$file" 2>/dev/null && return 0
+# Runs the command every 50 ms until it succeeds, for at most the seconds given, by the clock:
+# tries made slow by a busy machine do not stretch the deadline.
+within() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
     sleep 0.05
   done
-  return 1
+}
+
+holds_text() {
+  grep -q "$2" "$1" 2>/dev/null
+}
+
+# Waits until a file holds the text, for at most 10 seconds or the seconds given.
+wait_for_text() {
+  within "${3:-10}" holds_text "$1" "$2"
 }
 
 finish() {

@@ -179,6 +179,15 @@ Decoded CsiFinal(std::string_view bytes, std::uint8_t c, std::size_t used, const
   if (p.event == kRelease) return Decoded{true, KeyOf(KeyCode::kOther), used};
   const int parameter = p.count >= 1 ? p.values[1] : 0;
   const Modifiers m = With(FromParameter(parameter), extra);
+  // xterm's modifyOtherKeys in its first form: ESC [ 27 ; modifiers ; code ~, the same key
+  // as ESC [ code ; modifiers u.
+  if (c == '~' && p.values[0] == 27 && p.count == 2) {
+    const int modifiers = p.values[1];
+    return Decoded{
+        true,
+        CodeKey(p.values[2], With(FromParameter(modifiers), extra), HoldsOtherModifier(modifiers)),
+        used};
+  }
   if (c == '~') return Decoded{true, TildeKey(p.values[0], m), used};
   if (c == 'u') {
     // ESC [ ? flags u is kitty's answer about its flags, never a key.
