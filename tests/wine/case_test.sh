@@ -496,7 +496,8 @@ if [ "$failed" -gt 0 ]; then
     cat "$work/stderr"
   elif [ -s "$trace" ]; then
     echo "--- wine's messages"
-    grep -vE ':(Call|Ret ) |:fixme:console:write_console beep$' "$trace" || true
+    grep -vE ':(Call|Ret ) |:trace:relay:|:Starting thread |:fixme:console:write_console beep$' \
+      "$trace" || true
   fi
 fi
 finish

@@ -129,5 +129,5 @@ wait_for_text() {
 
 finish() {
   echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
+  [ "$failed" -eq 0 ] || exit 1  # the counts say it: no word from the ERR trap
 }
