@@ -145,7 +145,8 @@ struct CursorMove {
 /// Every cursor position sequence (CUP) in the bytes.
 std::vector<CursorMove> CursorMoves(const std::string& output);
 
-/// A process of the session whose executable is the file (any file when empty), if one runs.
+/// A process of the session whose executable is the file (any file when empty), if one runs;
+/// under the emulator, also one of the emulator running the file.
 std::optional<pid_t> FindInSession(pid_t session, const std::string& executable);
 /// The state letter of the process (R, S, T, ...), or NUL when it is gone.
 char ProcessState(pid_t pid);
@@ -164,6 +165,15 @@ bool SameModes(const termios& a, const termios& b);
 
 /// The built program's path.
 std::string ProgramPath();
+/// The emulator that runs the target's programs in a cross build (qemu and its options), or
+/// nothing where they run as they are.
+const std::vector<std::string>& Emulator();
+/// Whether the programs run under an emulator.
+bool Emulated();
+/// The command that runs a built program with its arguments: through the emulator, if any.
+std::vector<std::string> Runs(std::vector<std::string> argv);
+/// The built program as a shell runs it, each word quoted: through the emulator, if any.
+std::string ProgramLine();
 
 struct Captured {
   int status = -1;
@@ -172,6 +182,11 @@ struct Captured {
 
 /// Runs the program with no terminal at all (its own session), input from a file or /dev/null.
 Captured RunWithoutTerminal(const RunOptions& options, const std::string& input = "");
+/// Starts the program as RunWithoutTerminal does without waiting for it, input from the
+/// options' file or /dev/null, output to the options' file or nowhere; its process.
+pid_t StartWithoutTerminal(const RunOptions& options);
+/// Waits for a process started so; its status.
+int WaitForEnd(pid_t pid);
 
 /// The strace options that trace the calls and fcntl, each handle shown with its path, into the
 /// file, with the faults injected.

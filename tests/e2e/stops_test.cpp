@@ -26,7 +26,7 @@ enum class Place {
 bool StartDialogueIn(PtyTerminal& term, const TempDir& dir, Place place) {
   if (place == Place::kShellJob) {
     if (!StartShell(term, dir)) return false;
-    term.Type(ProgramPath() + " -C\r");
+    term.Type(ProgramLine() + " -C\r");
   } else {
     RunOptions options = Options(dir, {"-C"});
     options.own_group = place == Place::kJob;
