@@ -96,6 +96,11 @@ TEST(Background, TheDialogueInTheBackgroundIsStoppedUntilItIsBroughtToTheForegro
 }
 
 TEST(Background, NohupListPlayGoesOnAfterTheTerminalHasGoneAndItsPlayersIgnoreTheHangUp) {
+  if (Emulated()) {
+    GTEST_SKIP() << "under qemu, the emulator's own handlers stand over the signals the program "
+                    "ignores: a player started under nohup does not ignore SIGHUP (its SigIgn "
+                    "is 0, natively 1)";
+  }
   TempDir dir;
   dir.WriteScript("player", "sleep 0.5; grep '^SigIgn:' /proc/self/status > \"" + dir.path() +
                                 "/tmp.$1\"; mv \"" + dir.path() + "/tmp.$1\" \"" + dir.path() +

@@ -664,10 +664,40 @@ int WaitForEnd(pid_t pid) {
   return status;
 }
 
+std::string Call(const std::string& name) {
+#if defined(__aarch64__)
+  if (name == "open") return "";
+  if (name == "poll") return "ppoll";
+#elif defined(__arm__)
+  if (name == "newfstatat") return "statx";
+  if (name == "fcntl") return "fcntl64";
+#endif
+  return name;
+}
+
+std::string Calls(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) {
+    const std::string call = Call(name);
+    if (!call.empty()) list += (list.empty() ? "" : ",") + call;
+  }
+  return list;
+}
+
+// Shown by strace on qemu-user beside qemu's own -strace of the same run.
+const char kStraceTracesTheEmulator[] =
+    "under qemu, strace traces the emulator: its own calls among the program's (its signal "
+    "handlers set up, its fcntl on /proc/self/maps) and the host's forms of the program's calls "
+    "(armhf's poll, statx and fcntl64 are ppoll, newfstatat and fcntl there)";
+
 std::vector<std::string> Strace(const std::string& trace_file, const std::string& calls,
                                 const std::string& inject) {
+  std::vector<std::string> names;
+  std::stringstream split(calls);
+  for (std::string name; std::getline(split, name, ',');) names.push_back(name);
+  names.insert(names.begin(), "fcntl");
   std::vector<std::string> options = {
-      "strace", "-qq", "-y", "-o", trace_file, "-e", "trace=fcntl," + calls};
+      "strace", "-qq", "-y", "-o", trace_file, "-e", "trace=" + Calls(names)};
   if (!inject.empty()) {
     options.emplace_back("-e");
     options.push_back(inject);
@@ -686,7 +716,7 @@ int HexDigit(char c) {
 
 // The program's first own call: what a sanitizer runtime does comes before it.
 bool StartsOwnCalls(const std::string& line) {
-  return line.rfind("fcntl(0", 0) == 0 && line.find("F_GETFD") != std::string::npos;
+  return line.rfind(Call("fcntl") + "(0", 0) == 0 && line.find("F_GETFD") != std::string::npos;
 }
 
 }  // namespace
@@ -739,7 +769,7 @@ std::vector<int> OwnCalls(const std::string& trace, const std::string& call,
   int count = 0;
   for (std::string line; std::getline(lines, line);) {
     started = started || StartsOwnCalls(line);
-    if (line.rfind(call + "(", 0) != 0) continue;
+    if (line.rfind(Call(call) + "(", 0) != 0) continue;
     ++count;
     const std::string arguments = line.substr(0, line.find(") = "));
     const bool named = std::any_of(on.begin(), on.end(), [&](const std::string& thing) {

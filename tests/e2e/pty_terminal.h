@@ -188,8 +188,18 @@ pid_t StartWithoutTerminal(const RunOptions& options);
 /// Waits for a process started so; its status.
 int WaitForEnd(pid_t pid);
 
-/// The strace options that trace the calls and fcntl, each handle shown with its path, into the
-/// file, with the faults injected.
+/// The name strace gives a system call of the program on the build's architecture, or "" where
+/// it has none: arm64 has no open and no poll (the C library calls ppoll), and armhf's C
+/// library calls statx where the others call newfstatat, and fcntl64 for fcntl.
+std::string Call(const std::string& name);
+/// The calls named so, apart by commas, those the architecture has, for strace's trace=.
+std::string Calls(const std::vector<std::string>& names);
+/// Why a test that traces or faults the program's calls with strace runs only where the program
+/// runs as it is: under the emulator strace traces the emulator.
+extern const char kStraceTracesTheEmulator[];
+
+/// The strace options that trace the calls (named as on x86_64) and fcntl, each handle shown with
+/// its path, into the file, with the faults injected.
 std::vector<std::string> Strace(const std::string& trace_file, const std::string& calls,
                                 const std::string& inject = "");
 /// The text strace -xx spells with each byte as \xHH, made bytes again.
@@ -199,7 +209,8 @@ std::string WrittenBy(const std::string& line);
 /// The lines of an strace log from the program's first own call on (fcntl(0, F_GETFD)), so
 /// that what a sanitizer runtime does before main is left out.
 std::vector<std::string> OwnLines(const std::string& trace);
-/// Where in an strace log the program made the call itself on one of the things named (a path,
+/// Where in an strace log the program made the call (named as on x86_64) itself on one of the
+/// things named (a path,
 /// a part of one), counted from 1 over every call of that name as strace's when= counts them,
 /// from its first own call (fcntl(0, F_GETFD)) on: what a sanitizer runtime does (before main,
 /// or on pipes of its own) is left alone.

@@ -86,13 +86,14 @@ class Launched {
 };
 
 std::vector<std::string> Traced(const TempDir& dir, const std::string& inject) {
-  std::vector<std::string> argv = {"strace", "-qq", "-o", dir.File("trace"), "-e",
-                                   "trace=pwrite64,fsync", "-e", inject};
+  std::vector<std::string> argv = {
+      "strace", "-qq", "-o", dir.File("trace"), "-e", "trace=pwrite64,fsync", "-e", inject};
   for (const std::string& word : Runs({ProgramPath(), "-C"})) argv.push_back(word);
   return argv;
 }
 
 TEST(SaveEndToEnd, ASignalAtAnySystemCallOfTheSaveLeavesTheOldOrTheNewFileNeverAMix) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   // The save's system calls: 21 record writes, then the flush.
   std::vector<std::pair<std::string, int>> calls;
   for (int n = 1; n <= 21; ++n) calls.emplace_back("pwrite64", n);
@@ -215,6 +216,7 @@ std::optional<std::string> TmpfsFolder() {
 }
 
 TEST(SaveEndToEnd, ADeviceErrorAtEachFcntlOfASaveNeverGrowsTheFile) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   const std::optional<std::string> tmpfs = TmpfsFolder();
   if (!tmpfs) GTEST_SKIP() << "no tmpfs at /dev/shm";
   const auto run = [&](const std::string& inject, std::string& trace) {
@@ -232,7 +234,7 @@ TEST(SaveEndToEnd, ADeviceErrorAtEachFcntlOfASaveNeverGrowsTheFile) {
   const std::vector<int> calls = OwnCalls(clean, "fcntl", {"SOLFARA.CFG"});
   ASSERT_GE(calls.size(), 3U) << clean;
   for (const int n : calls) {
-    const std::string inject = "inject=fcntl:error=EIO:when=" + std::to_string(n);
+    const std::string inject = "inject=" + Call("fcntl") + ":error=EIO:when=" + std::to_string(n);
     std::string trace;
     const std::string file = run(inject, trace);
     ASSERT_NE(trace.find("(INJECTED)"), std::string::npos) << inject;
@@ -243,6 +245,7 @@ TEST(SaveEndToEnd, ADeviceErrorAtEachFcntlOfASaveNeverGrowsTheFile) {
 }
 
 TEST(SaveEndToEnd, AnInterruptionAtEachOpenStatOrFlushOfASaveIsMadeAgain) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   for (const char* call : {"openat", "newfstatat", "fsync"}) {
     std::vector<int> calls;
     {
@@ -259,8 +262,7 @@ TEST(SaveEndToEnd, AnInterruptionAtEachOpenStatOrFlushOfASaveIsMadeAgain) {
       TempDir dir;
       dir.Write("SOLFARA.CFG", kOld);
       RunOptions options = Options(dir, {"-C"});
-      const std::string inject =
-          "inject=" + std::string(call) + ":error=EINTR:when=" + std::to_string(n);
+      const std::string inject = "inject=" + Call(call) + ":error=EINTR:when=" + std::to_string(n);
       options.wrapper = Strace(dir.File("trace"), call, inject);
       const Captured run = RunWithoutTerminal(options, kNewAnswers);
       ASSERT_NE(dir.Read("trace").find("(INJECTED)"), std::string::npos) << inject;
@@ -307,6 +309,7 @@ TEST(SaveEndToEnd, RandomPlayDuringASlowSavePlaysOneConfigurationsPlayerWithItsO
 }
 
 TEST(SaveEndToEnd, AFullDiskAtTheFlushIsDiskFullAndTheFileIsClosed) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   TempDir dir;
   RunOptions options = Options(dir, {"-C"});
   options.wrapper = {"strace",
