@@ -210,10 +210,9 @@ std::string WrittenBy(const std::string& line);
 /// that what a sanitizer runtime does before main is left out.
 std::vector<std::string> OwnLines(const std::string& trace);
 /// Where in an strace log the program made the call (named as on x86_64) itself on one of the
-/// things named (a path,
-/// a part of one), counted from 1 over every call of that name as strace's when= counts them,
-/// from its first own call (fcntl(0, F_GETFD)) on: what a sanitizer runtime does (before main,
-/// or on pipes of its own) is left alone.
+/// things named (a path, a part of one), counted from 1 over every call of that name as
+/// strace's when= counts them, from its first own call (fcntl(0, F_GETFD)) on: what a sanitizer
+/// runtime does (before main, or on pipes of its own) is left alone.
 std::vector<int> OwnCalls(const std::string& trace, const std::string& call,
                           const std::vector<std::string>& on);
 
