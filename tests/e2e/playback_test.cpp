@@ -69,19 +69,6 @@ TEST(PlaybackEndToEnd, RandomPlayRunsOneEntryAndNothingConfiguredRings) {
   EXPECT_EQ(dir.Read("log"), "[-c][p ONE.VOC]\n");
 }
 
-// A sanitizer's runtime reserves terabytes of address space at its start.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 constexpr const char* kKeyPrompt = "Hit any key to return to system";
 
 TEST(PlaybackEndToEnd, AHugeEnvironmentInASmallAddressSpaceIsOutOfMemoryOrAPlayNeverAnAbort) {

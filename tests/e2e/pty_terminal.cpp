@@ -533,13 +533,25 @@ std::optional<pid_t> PtyTerminal::FindProgram() const {
 }
 
 bool PtyTerminal::WaitForKeyRead(std::chrono::milliseconds deadline) {
-  return WaitFor(
-      [&] {
-        const std::optional<pid_t> pid = FindProgram();
-        // A signal still waiting (a stop held until the key wait takes it) is work to come.
-        return pid && (Modes().c_lflag & ICANON) == 0 && WaitsInPoll(*pid) && !SignalsWaiting(*pid);
-      },
-      deadline);
+  return WaitFor([&] { return WaitsForKey(); }, deadline);
+}
+
+bool PtyTerminal::WaitsForKey() const {
+  const std::optional<pid_t> pid = FindProgram();
+  // A signal still waiting (a stop held until the key wait takes it) is work to come.
+  return pid && (Modes().c_lflag & ICANON) == 0 && WaitsInPoll(*pid) && !SignalsWaiting(*pid);
+}
+
+int PtyTerminal::UnreadInput() const {
+  char slave_name[128] = {};
+  if (::ptsname_r(master_, slave_name, sizeof slave_name) != 0) return 0;
+  // The terminal's own side, opened for the question only: what waits in its input queue.
+  const int slave = ::open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) return 0;
+  int unread = 0;
+  if (::ioctl(slave, FIONREAD, &unread) != 0) unread = 0;
+  ::close(slave);
+  return unread;
 }
 
 char PtyTerminal::ProgramState() const {

@@ -20,6 +20,20 @@ struct VTermScreen;
 
 namespace solfara::e2e {
 
+/// Whether the tests and the program are built with AddressSanitizer, whose runtime reserves
+/// terabytes of address space at its start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct RunOptions {
   std::vector<std::string> args;           // after the program name
   std::string directory;                   // the working directory
@@ -86,6 +100,10 @@ class PtyTerminal {
   std::optional<pid_t> FindProgram() const;
   /// Waits until that process waits for a key with the terminal in raw mode, no signal waiting.
   bool WaitForKeyRead(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  /// Whether it does so now.
+  bool WaitsForKey() const;
+  /// The bytes typed that the program has not read yet.
+  int UnreadInput() const;
   /// The state letter of that process in /proc (S sleeping, T stopped, ...), or 0 when none runs.
   char ProgramState() const;
 

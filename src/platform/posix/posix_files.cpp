@@ -15,6 +15,11 @@
 #include "platform/posix/posix_errors.h"
 
 namespace solfara::platform {
+
+// A record's offset of 2 GiB or more, and the size of a file that large, fit on every target
+// (a 32-bit one is built with 64-bit file offsets).
+static_assert(sizeof(off_t) >= 8, "file offsets of 64 bits");
+
 namespace {
 
 // Takes an open file description lock of the type, waiting for another holder at most

@@ -12,6 +12,9 @@ extern char** environ;
 
 namespace solfara::platform {
 
+// The clock reads after 2038 on every target (a 32-bit one is built with 64-bit times).
+static_assert(sizeof(time_t) >= 8, "times of 64 bits");
+
 // The arguments as a shell line typed them: joined by one blank each.
 PosixHost::PosixHost(int argc, char** argv, PosixTerminal& terminal) : terminal_(terminal) {
   for (int i = 1; i < argc; ++i) {

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_processes.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,18 +19,19 @@ extern char** environ;
 namespace solfara::platform {
 namespace {
 
-// What the child reads and writes in the launcher's memory, shared until the exec.
+// What the child reads in the launcher's memory: shared with it until the exec, or a copy
+// where the system makes the clone a fork (qemu-user, valgrind).
 struct Start {
   const char* path;
   char* const* argv;
   const sigset_t* mask;  // the launcher's own, for the interpreter; null when none was held
-  int error;             // why the exec failed; 0 while it has not
+  int report;            // the pipe's end that gets the exec's errno when it fails
 };
 
 // The child's stack. The launcher waits while the child runs on it, one child at a time.
 alignas(16) char g_child_stack[64 * 1024];
 
-// The child shares the launcher's memory until the exec, so it makes only async-signal-safe
+// The child may share the launcher's memory until the exec, so it makes only async-signal-safe
 // calls. A signal the launcher took from its default (a handler, or ignoring SIGINT and
 // SIGQUIT while break checking is off) gets the default again; every other one is as the
 // launcher found it, so one ignored at start (nohup) stays ignored. No sweep over them all.
@@ -44,7 +46,9 @@ int ExecInterpreter(void* data) {
   }
   if (start.mask != nullptr) ::sigprocmask(SIG_SETMASK, start.mask, nullptr);
   ::execve(start.path, start.argv, environ);
-  start.error = errno;
+  // A few bytes into an empty pipe: they all go in at once.
+  const int error = errno;
+  Repeated([&] { return ::write(start.report, &error, sizeof error); });
   ::_exit(127);
 }
 
@@ -66,6 +70,11 @@ StartError PosixProcesses::Run(const std::string& interpreter, std::string_view 
   }
   argv.push_back(nullptr);
 
+  // Why the start failed comes through a pipe, which holds with or without shared memory: its
+  // ends close on the exec, so no player gets them and an exec that worked leaves it empty.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC | O_NONBLOCK) != 0) return ErrorOf(errno);
+
   // A handler of the launcher's running in the child would act on the launcher's memory:
   // while one is in force, every signal is held until the child has given the taken ones
   // their default.
@@ -76,16 +85,28 @@ StartError PosixProcesses::Run(const std::string& interpreter, std::string_view 
     ::sigfillset(&all);
     ::sigprocmask(SIG_BLOCK, &all, &previous);
   }
-  Start start{interpreter.c_str(), argv.data(), hold ? &previous : nullptr, 0};
-  // The launcher stops until the child has run the interpreter or failed to.
+  Start start{interpreter.c_str(), argv.data(), hold ? &previous : nullptr, report[1]};
+  // Sharing its memory, the launcher stops until the child has run the interpreter or failed to.
   const pid_t child =
       ::clone(ExecInterpreter, std::end(g_child_stack), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
   const int clone_error = errno;
   if (hold) ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (child < 0) return ErrorOf(clone_error);
-  int status = 0;
-  Repeated([&] { return ::waitpid(child, &status, 0); });
-  return start.error != 0 ? ErrorOf(start.error) : StartError::kNone;
+  ::close(report[1]);
+  int error = 0;
+  if (child < 0) {
+    error = clone_error;
+  } else {
+    int status = 0;
+    Repeated([&] { return ::waitpid(child, &status, 0); });
+    // Read only once the child has gone, so a stopped child never holds the launcher here,
+    // and no one holds the other end: the errno, or nothing when the exec worked.
+    if (Repeated([&] { return ::read(report[0], &error, sizeof error); }) !=
+        static_cast<ssize_t>(sizeof error)) {
+      error = 0;
+    }
+  }
+  ::close(report[0]);
+  return error != 0 ? ErrorOf(error) : StartError::kNone;
 }
 
 }  // namespace solfara::platform
