@@ -113,6 +113,10 @@ class PtyTerminal {
   int CursorColumn() const;
   bool CursorVisible() const { return cursor_visible_; }
   int Bells() const { return bells_; }
+  /// From now on answers the program's questions only this late, as a link grown slow.
+  void AnswerLate(std::chrono::milliseconds delay) { answer_delay_ = delay; }
+  /// Whether an answer is still to be sent.
+  bool AnswersPending() const { return !late_answers_.empty(); }
   /// The terminal's modes as the program left them.
   termios Modes() const;
   /// Sets the terminal's modes, as stty would before the program starts.
