@@ -43,7 +43,7 @@ TEST(LoginLine, TheNextCommandRunsAsTypedAndTheCursorStaysWhereTheShellLeftIt) {
   dir.Write("SOLFARA.CFG", ConfigBytes(NotingPlayer(dir), {"1"}));
   PtyTerminal term(24, 80);
   ASSERT_TRUE(StartShell(term, dir));
-  term.Type("(cd " + Quoted(dir.path()) + " && " + ProgramPath() + " -R >/dev/null 2>&1 &)\r");
+  term.Type("(cd " + Quoted(dir.path()) + " && " + ProgramLine() + " -R >/dev/null 2>&1 &)\r");
   ASSERT_TRUE(WaitForFile(dir, "played.1"));
   ASSERT_TRUE(term.WaitFor([&] { return !term.FindProgram(); }));
   const int row = term.CursorRow();
@@ -63,7 +63,7 @@ TEST(Background, ListPlayInTheBackgroundPlaysEveryEntryAndIsNeverStopped) {
   PtyTerminal term(24, 80);
   ASSERT_TRUE(StartShell(term, dir));
   // With tostop even a write to the terminal would stop a background job.
-  term.Type("stty tostop; " + ProgramPath() + " -L >/dev/null 2>&1 &\r");
+  term.Type("stty tostop; " + ProgramLine() + " -L >/dev/null 2>&1 &\r");
   for (const char* name : {"played.1", "played.2", "played.3"}) {
     ASSERT_TRUE(WaitForFile(dir, name)) << name << "\n" << term.Screen();
   }
@@ -77,7 +77,7 @@ TEST(Background, TheDialogueInTheBackgroundIsStoppedUntilItIsBroughtToTheForegro
   TempDir dir;
   PtyTerminal term(24, 80);
   ASSERT_TRUE(StartShell(term, dir));
-  term.Type(ProgramPath() + " -C &\r");
+  term.Type(ProgramLine() + " -C &\r");
   const auto stopped = [&] {
     const std::optional<pid_t> pid = term.FindProgram();
     return pid && ProcessState(*pid) == 'T';
@@ -96,6 +96,11 @@ TEST(Background, TheDialogueInTheBackgroundIsStoppedUntilItIsBroughtToTheForegro
 }
 
 TEST(Background, NohupListPlayGoesOnAfterTheTerminalHasGoneAndItsPlayersIgnoreTheHangUp) {
+  if (Emulated()) {
+    GTEST_SKIP() << "under qemu, the emulator's own handlers stand over the signals the program "
+                    "ignores: a player started under nohup does not ignore SIGHUP (its SigIgn "
+                    "is 0, natively 1)";
+  }
   TempDir dir;
   dir.WriteScript("player", "sleep 0.5; grep '^SigIgn:' /proc/self/status > \"" + dir.path() +
                                 "/tmp.$1\"; mv \"" + dir.path() + "/tmp.$1\" \"" + dir.path() +
@@ -103,7 +108,7 @@ TEST(Background, NohupListPlayGoesOnAfterTheTerminalHasGoneAndItsPlayersIgnoreTh
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1", "2", "3"}));
   PtyTerminal term(24, 80);
   ASSERT_TRUE(StartShell(term, dir));
-  term.Type("nohup " + ProgramPath() + " -L >/dev/null 2>&1 &\r");
+  term.Type("nohup " + ProgramLine() + " -L >/dev/null 2>&1 &\r");
   ASSERT_TRUE(term.WaitFor([&] { return term.FindProgram().has_value(); }));
   term.Hangup();
   for (const char* name : {"ign.1", "ign.2", "ign.3"}) {
@@ -122,7 +127,7 @@ TEST(TypedAhead, ALineTypedWhileThePlayerRunsReachesTheShell) {
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"1"}));
   PtyTerminal term(24, 80);
   ASSERT_TRUE(StartShell(term, dir));
-  term.Type(ProgramPath() + " -L\r");
+  term.Type(ProgramLine() + " -L\r");
   ASSERT_TRUE(WaitForFile(dir, "playing"));
   term.Type("echo after''wards\r");
   ASSERT_TRUE(term.WaitForText("echo after''wards"));  // echoed: it is in the terminal
@@ -135,7 +140,7 @@ TEST(TypedAhead, TheKeyPromptTakesOneKeyAndTheRestReachesTheShell) {
   ASSERT_EQ(::mkfifo(dir.File("SOLFARA.CFG").c_str(), 0666), 0);  // refused: a failure report
   PtyTerminal term(24, 80);
   ASSERT_TRUE(StartShell(term, dir));
-  term.Type(ProgramPath() + " -R\r");
+  term.Type(ProgramLine() + " -R\r");
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system"));
   ASSERT_TRUE(term.WaitForKeyRead());
   term.Type("xecho re''st\r");
@@ -147,7 +152,7 @@ TEST(TypedAhead, AnswersTypedBeforeTheDialogueStartsMakeTheConfiguration) {
   TempDir dir;
   PtyTerminal term(24, 80);
   ASSERT_TRUE(StartShell(term, dir));
-  term.Type("sleep 1; " + ProgramPath() + " -C; echo configured\r");
+  term.Type("sleep 1; " + ProgramLine() + " -C; echo configured\r");
   // Typed while sleep runs: the terminal cooks them, Enter arriving as LF.
   term.Type("play\rA.VOC\rB.VOC\r\r");
   ASSERT_TRUE(term.WaitForText("\nconfigured\n", std::chrono::seconds(20))) << term.Screen();

@@ -84,7 +84,7 @@ TEST_P(RealCrashAtARawTerminal, GivesTheTerminalBackAndEndsBySignal) {
   PtyTerminal term(24, 80);
   const termios found = term.Modes();
   RunOptions options = Crashing(Options(dir, {}));
-  options.command = {SOLFARA_CRASHER, crash.how};
+  options.command = Runs({SOLFARA_CRASHER, crash.how});
   if (crash.saving) options.command.emplace_back("saving");
   term.Start(options);
   ASSERT_TRUE(term.WaitForText("ready")) << term.Screen();

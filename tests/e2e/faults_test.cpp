@@ -78,13 +78,13 @@ DialogueEnd RunDialogue(const Fault& fault, const std::string& inject) {
 }
 
 std::string Inject(const Fault& fault, int n) {
-  return "inject=" + std::string(fault.call) + ":error=" + fault.error +
-         ":when=" + std::to_string(n);
+  return "inject=" + Call(fault.call) + ":error=" + fault.error + ":when=" + std::to_string(n);
 }
 
 class TerminalCallFaults : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(TerminalCallFaults, AtEachCallTheDialogueEndsWithTheTerminalAsItWas) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   const Fault fault = GetParam();
   const std::string saved = ConfigBytes("p", {});
   const DialogueEnd clean = RunDialogue(fault, "");

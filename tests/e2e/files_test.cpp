@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "pty_terminal.h"
 
@@ -56,6 +59,33 @@ TEST(ConfigFileOnDisk, AFileSizeLimitIsADiskFull) {
   EXPECT_NE(run.out.find(Report("Disk full", "1000:01F6")), std::string::npos) << run.out;
   // Records up to the limit were written; the last one only in part.
   EXPECT_EQ(dir.Read("SOLFARA.CFG").size(), 512U);
+}
+
+// A file of 3 GiB, its records first and a hole after them, past what a 32-bit file offset
+// reaches: played and configured as any other, its size kept.
+TEST(ConfigFileOnDisk, AFileOf3GiBIsPlayedAndConfiguredAsAnyOther) {
+  TempDir dir;
+  constexpr off_t kSize = off_t{3} << 30;
+  dir.Write("SOLFARA.CFG", testing::ConfigBytes("echo", {"A.VOC", "B.VOC"}));
+  ASSERT_EQ(::truncate(dir.File("SOLFARA.CFG").c_str(), kSize), 0);
+  RunOptions play = Options(dir, {"-L"});
+  play.environment = {"COMSPEC=/bin/sh"};
+  const Captured played = RunWithoutTerminal(play);
+  EXPECT_TRUE(ExitedWithZero(played.status));
+  EXPECT_EQ(played.out, "A.VOC\nB.VOC\n");
+  play.args = {"-R"};
+  const Captured drawn = RunWithoutTerminal(play);
+  EXPECT_TRUE(drawn.out == "A.VOC\n" || drawn.out == "B.VOC\n") << drawn.out;
+  const Captured configured = RunWithoutTerminal(Options(dir, {"-C"}), kAnswers);
+  EXPECT_TRUE(ExitedWithZero(configured.status));
+  EXPECT_EQ(configured.out.find(" in module SOLFARA"), std::string::npos) << configured.out;
+  struct stat info {};
+  ASSERT_EQ(::stat(dir.File("SOLFARA.CFG").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, kSize);
+  std::ifstream in(dir.File("SOLFARA.CFG"), std::ios::binary);
+  std::string records(630, '\0');
+  in.read(records.data(), static_cast<std::streamsize>(records.size()));
+  EXPECT_EQ(records, testing::ConfigBytes("play", {"A.VOC"}));
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ TEST(HostileHandles, APipeWhoseReaderHasGone) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);
+  std::vector<std::string> argv = Runs({ProgramPath(), "-x"});
+  std::vector<char*> pointers;
+  for (std::string& word : argv) pointers.push_back(word.data());
+  pointers.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(fds[1], 1);
@@ -81,8 +85,7 @@ TEST(HostileHandles, APipeWhoseReaderHasGone) {
     ::dup2(in, 0);
     ::setsid();
     ::signal(SIGPIPE, SIG_DFL);
-    const std::string program = ProgramPath();
-    ::execl(program.c_str(), program.c_str(), "-x", static_cast<char*>(nullptr));
+    ::execv(pointers[0], pointers.data());
     _exit(127);
   }
   ::close(fds[1]);

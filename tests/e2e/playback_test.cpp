@@ -75,6 +75,11 @@ TEST(PlaybackEndToEnd, AHugeEnvironmentInASmallAddressSpaceIsOutOfMemoryOrAPlayN
   if (kSanitized) {
     GTEST_SKIP() << "the sanitizer's runtime cannot start in an address space of a few megabytes";
   }
+  if (Emulated()) {
+    GTEST_SKIP() << "under qemu, the emulator itself cannot start in an address space of a few "
+                    "megabytes: it ends by SIGSEGV in 4 to 8 MB, and in 64 MB cannot allocate "
+                    "its 128 MB translation buffer";
+  }
   TempDir dir;
   WriteRecordingShell(dir);
   dir.Write("SOLFARA.CFG", ConfigBytes("p", {"A.VOC", "B.VOC"}));
@@ -171,6 +176,7 @@ int ReadsBeforeTheFirstRecord() {
 }
 
 TEST(PlaybackEndToEnd, AReportAfterAPlayerOnTheLastRowScrollsWithTheTerminalAskingNothing) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   TempDir dir;
   dir.WriteScript("player", "printf 'one\\ntwo\\nthree'\n");
   dir.Write("SOLFARA.CFG", ConfigBytes(dir.File("player"), {"A", "B"}));

@@ -79,7 +79,7 @@ struct Launch {
     argv = options.command;
     if (argv.empty()) {
       argv = options.wrapper;
-      argv.push_back(program);
+      for (const std::string& word : Runs({program})) argv.push_back(word);
       for (const std::string& a : options.args) argv.push_back(a);
     }
     env = Environment(options);
@@ -191,6 +191,35 @@ RunOptions Options(const TempDir& dir, std::vector<std::string> args) {
 
 std::string ProgramPath() {
   return SOLFARA_PROGRAM;
+}
+
+const std::vector<std::string>& Emulator() {
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> split;
+    std::istringstream line(SOLFARA_EMULATOR);
+    for (std::string word; line >> word;) split.push_back(word);
+    return split;
+  }();
+  return words;
+}
+
+bool Emulated() {
+  return !Emulator().empty();
+}
+
+std::vector<std::string> Runs(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), Emulator().begin(), Emulator().end());
+  return argv;
+}
+
+std::string ProgramLine() {
+  std::string line;
+  for (const std::string& word : Runs({ProgramPath()})) {
+    std::string quoted;
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += (line.empty() ? "'" : " '") + quoted + "'";
+  }
+  return line;
 }
 
 bool ExitedWithZero(int status) {
@@ -424,15 +453,39 @@ void PtyTerminal::Hangup() {
   master_ = -1;
 }
 
+namespace {
+
+// The canonical path of a file, or "" when there is none.
+std::string Canonical(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path found = std::filesystem::canonical(path, error);
+  return error ? "" : found.string();
+}
+
+// Whether the process runs the file: as its executable, or as the program that the emulator
+// runs, named right after the emulator's own words. Under the emulator the executable is the
+// emulator's.
+bool RunsFile(const std::filesystem::path& process, const std::string& wanted) {
+  std::error_code error;
+  const std::string exe = std::filesystem::read_symlink(process / "exe", error).string();
+  if (error) return false;
+  if (exe == wanted) return true;
+  if (!Emulated() || exe != Canonical(Emulator().front())) return false;
+  std::ifstream cmdline(process / "cmdline", std::ios::binary);
+  std::vector<std::string> argv;
+  for (std::string word; std::getline(cmdline, word, '\0');) argv.push_back(word);
+  const std::size_t at = Emulator().size();
+  return argv.size() > at && Canonical(argv[at]) == wanted;
+}
+
+}  // namespace
+
 std::optional<pid_t> FindInSession(pid_t session, const std::string& executable) {
-  const std::string wanted =
-      executable.empty() ? "" : std::filesystem::canonical(executable).string();
+  const std::string wanted = executable.empty() ? "" : Canonical(executable);
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", error);
-    if (!wanted.empty() && (error || exe.string() != wanted)) continue;
+    if (!wanted.empty() && !RunsFile(entry.path(), wanted)) continue;
     // Field 6 of stat is the session; the terminal's first process leads it.
     std::ifstream stat(entry.path() / "stat");
     std::string line;
@@ -612,10 +665,63 @@ Captured RunWithoutTerminal(const RunOptions& options, const std::string& input)
   return captured;
 }
 
+pid_t StartWithoutTerminal(const RunOptions& options) {
+  RunOptions o = options;
+  if (!o.stdin_file && !o.stdin_fd) o.stdin_file = "/dev/null";
+  if (!o.stdout_file) o.stdout_file = "/dev/null";
+  const Launch launch(o, ProgramFor(o));
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    ::setsid();
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 2);
+    ExecProgram(o, launch);
+  }
+  return child;
+}
+
+int WaitForEnd(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+std::string Call(const std::string& name) {
+#if defined(__aarch64__)
+  if (name == "open") return "";
+  if (name == "poll") return "ppoll";
+#elif defined(__arm__)
+  if (name == "newfstatat") return "statx";
+  if (name == "fcntl") return "fcntl64";
+#endif
+  return name;
+}
+
+std::string Calls(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) {
+    const std::string call = Call(name);
+    if (!call.empty()) list += (list.empty() ? "" : ",") + call;
+  }
+  return list;
+}
+
+// Shown by strace on qemu-user beside qemu's own -strace of the same run.
+const char kStraceTracesTheEmulator[] =
+    "under qemu, strace traces the emulator: its own calls among the program's (its signal "
+    "handlers set up, its fcntl on /proc/self/maps) and the host's forms of the program's calls "
+    "(armhf's poll, statx and fcntl64 are ppoll, newfstatat and fcntl there)";
+
 std::vector<std::string> Strace(const std::string& trace_file, const std::string& calls,
                                 const std::string& inject) {
+  std::vector<std::string> names;
+  std::stringstream split(calls);
+  for (std::string name; std::getline(split, name, ',');) names.push_back(name);
+  names.insert(names.begin(), "fcntl");
   std::vector<std::string> options = {
-      "strace", "-qq", "-y", "-o", trace_file, "-e", "trace=fcntl," + calls};
+      "strace", "-qq", "-y", "-o", trace_file, "-e", "trace=" + Calls(names)};
   if (!inject.empty()) {
     options.emplace_back("-e");
     options.push_back(inject);
@@ -634,7 +740,7 @@ int HexDigit(char c) {
 
 // The program's first own call: what a sanitizer runtime does comes before it.
 bool StartsOwnCalls(const std::string& line) {
-  return line.rfind("fcntl(0", 0) == 0 && line.find("F_GETFD") != std::string::npos;
+  return line.rfind(Call("fcntl") + "(0", 0) == 0 && line.find("F_GETFD") != std::string::npos;
 }
 
 }  // namespace
@@ -687,7 +793,7 @@ std::vector<int> OwnCalls(const std::string& trace, const std::string& call,
   int count = 0;
   for (std::string line; std::getline(lines, line);) {
     started = started || StartsOwnCalls(line);
-    if (line.rfind(call + "(", 0) != 0) continue;
+    if (line.rfind(Call(call) + "(", 0) != 0) continue;
     ++count;
     const std::string arguments = line.substr(0, line.find(") = "));
     const bool named = std::any_of(on.begin(), on.end(), [&](const std::string& thing) {

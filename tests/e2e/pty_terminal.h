@@ -115,6 +115,10 @@ class PtyTerminal {
   int CursorColumn() const;
   bool CursorVisible() const { return cursor_visible_; }
   int Bells() const { return bells_; }
+  /// From now on answers the program's questions only this late, as a link grown slow.
+  void AnswerLate(std::chrono::milliseconds delay) { answer_delay_ = delay; }
+  /// Whether an answer is still to be sent.
+  bool AnswersPending() const { return !late_answers_.empty(); }
   /// The terminal's modes as the program left them.
   termios Modes() const;
   /// Sets the terminal's modes, as stty would before the program starts.
@@ -165,7 +169,8 @@ struct CursorMove {
 /// Every cursor position sequence (CUP) in the bytes.
 std::vector<CursorMove> CursorMoves(const std::string& output);
 
-/// A process of the session whose executable is the file (any file when empty), if one runs.
+/// A process of the session whose executable is the file (any file when empty), if one runs;
+/// under the emulator, also one of the emulator running the file.
 std::optional<pid_t> FindInSession(pid_t session, const std::string& executable);
 /// The state letter of the process (R, S, T, ...), or NUL when it is gone.
 char ProcessState(pid_t pid);
@@ -184,6 +189,15 @@ bool SameModes(const termios& a, const termios& b);
 
 /// The built program's path.
 std::string ProgramPath();
+/// The emulator that runs the target's programs in a cross build (qemu and its options), or
+/// nothing where they run as they are.
+const std::vector<std::string>& Emulator();
+/// Whether the programs run under an emulator.
+bool Emulated();
+/// The command that runs a built program with its arguments: through the emulator, if any.
+std::vector<std::string> Runs(std::vector<std::string> argv);
+/// The built program as a shell runs it, each word quoted: through the emulator, if any.
+std::string ProgramLine();
 
 struct Captured {
   int status = -1;
@@ -192,9 +206,24 @@ struct Captured {
 
 /// Runs the program with no terminal at all (its own session), input from a file or /dev/null.
 Captured RunWithoutTerminal(const RunOptions& options, const std::string& input = "");
+/// Starts the program as RunWithoutTerminal does without waiting for it, input from the
+/// options' file or /dev/null, output to the options' file or nowhere; its process.
+pid_t StartWithoutTerminal(const RunOptions& options);
+/// Waits for a process started so; its status.
+int WaitForEnd(pid_t pid);
 
-/// The strace options that trace the calls and fcntl, each handle shown with its path, into the
-/// file, with the faults injected.
+/// The name strace gives a system call of the program on the build's architecture, or "" where
+/// it has none: arm64 has no open and no poll (the C library calls ppoll), and armhf's C
+/// library calls statx where the others call newfstatat, and fcntl64 for fcntl.
+std::string Call(const std::string& name);
+/// The calls named so, apart by commas, those the architecture has, for strace's trace=.
+std::string Calls(const std::vector<std::string>& names);
+/// Why a test that traces or faults the program's calls with strace runs only where the program
+/// runs as it is: under the emulator strace traces the emulator.
+extern const char kStraceTracesTheEmulator[];
+
+/// The strace options that trace the calls (named as on x86_64) and fcntl, each handle shown with
+/// its path, into the file, with the faults injected.
 std::vector<std::string> Strace(const std::string& trace_file, const std::string& calls,
                                 const std::string& inject = "");
 /// The text strace -xx spells with each byte as \xHH, made bytes again.
@@ -204,10 +233,10 @@ std::string WrittenBy(const std::string& line);
 /// The lines of an strace log from the program's first own call on (fcntl(0, F_GETFD)), so
 /// that what a sanitizer runtime does before main is left out.
 std::vector<std::string> OwnLines(const std::string& trace);
-/// Where in an strace log the program made the call itself on one of the things named (a path,
-/// a part of one), counted from 1 over every call of that name as strace's when= counts them,
-/// from its first own call (fcntl(0, F_GETFD)) on: what a sanitizer runtime does (before main,
-/// or on pipes of its own) is left alone.
+/// Where in an strace log the program made the call (named as on x86_64) itself on one of the
+/// things named (a path, a part of one), counted from 1 over every call of that name as
+/// strace's when= counts them, from its first own call (fcntl(0, F_GETFD)) on: what a sanitizer
+/// runtime does (before main, or on pipes of its own) is left alone.
 std::vector<int> OwnCalls(const std::string& trace, const std::string& call,
                           const std::vector<std::string>& on);
 

@@ -86,11 +86,14 @@ class Launched {
 };
 
 std::vector<std::string> Traced(const TempDir& dir, const std::string& inject) {
-  return {"strace", "-qq",         "-o", dir.File("trace"), "-e", "trace=pwrite64,fsync", "-e",
-          inject,   ProgramPath(), "-C"};
+  std::vector<std::string> argv = {
+      "strace", "-qq", "-o", dir.File("trace"), "-e", "trace=pwrite64,fsync", "-e", inject};
+  for (const std::string& word : Runs({ProgramPath(), "-C"})) argv.push_back(word);
+  return argv;
 }
 
 TEST(SaveEndToEnd, ASignalAtAnySystemCallOfTheSaveLeavesTheOldOrTheNewFileNeverAMix) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   // The save's system calls: 21 record writes, then the flush.
   std::vector<std::pair<std::string, int>> calls;
   for (int n = 1; n <= 21; ++n) calls.emplace_back("pwrite64", n);
@@ -213,6 +216,7 @@ std::optional<std::string> TmpfsFolder() {
 }
 
 TEST(SaveEndToEnd, ADeviceErrorAtEachFcntlOfASaveNeverGrowsTheFile) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   const std::optional<std::string> tmpfs = TmpfsFolder();
   if (!tmpfs) GTEST_SKIP() << "no tmpfs at /dev/shm";
   const auto run = [&](const std::string& inject, std::string& trace) {
@@ -230,7 +234,7 @@ TEST(SaveEndToEnd, ADeviceErrorAtEachFcntlOfASaveNeverGrowsTheFile) {
   const std::vector<int> calls = OwnCalls(clean, "fcntl", {"SOLFARA.CFG"});
   ASSERT_GE(calls.size(), 3U) << clean;
   for (const int n : calls) {
-    const std::string inject = "inject=fcntl:error=EIO:when=" + std::to_string(n);
+    const std::string inject = "inject=" + Call("fcntl") + ":error=EIO:when=" + std::to_string(n);
     std::string trace;
     const std::string file = run(inject, trace);
     ASSERT_NE(trace.find("(INJECTED)"), std::string::npos) << inject;
@@ -241,6 +245,7 @@ TEST(SaveEndToEnd, ADeviceErrorAtEachFcntlOfASaveNeverGrowsTheFile) {
 }
 
 TEST(SaveEndToEnd, AnInterruptionAtEachOpenStatOrFlushOfASaveIsMadeAgain) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   for (const char* call : {"openat", "newfstatat", "fsync"}) {
     std::vector<int> calls;
     {
@@ -257,8 +262,7 @@ TEST(SaveEndToEnd, AnInterruptionAtEachOpenStatOrFlushOfASaveIsMadeAgain) {
       TempDir dir;
       dir.Write("SOLFARA.CFG", kOld);
       RunOptions options = Options(dir, {"-C"});
-      const std::string inject =
-          "inject=" + std::string(call) + ":error=EINTR:when=" + std::to_string(n);
+      const std::string inject = "inject=" + Call(call) + ":error=EINTR:when=" + std::to_string(n);
       options.wrapper = Strace(dir.File("trace"), call, inject);
       const Captured run = RunWithoutTerminal(options, kNewAnswers);
       ASSERT_NE(dir.Read("trace").find("(INJECTED)"), std::string::npos) << inject;
@@ -276,33 +280,36 @@ TEST(SaveEndToEnd, RandomPlayDuringASlowSavePlaysOneConfigurationsPlayerWithItsO
   const std::string old_config = ConfigBytes("echo old", old_entries);
   dir.Write("SOLFARA.CFG", old_config);
   // 15 ms a record: the save takes about a third of a second. Thirty random plays start
-  // 15 ms apart from the dialogue's start on, before, during and after its save.
+  // 15 ms apart from the dialogue's start on, before, during and after its save. They are
+  // started from this one thread: a fork from a process whose other threads may hold a lock
+  // can hang the child (an emulator's own locks too).
   constexpr int kPlays = 30;
-  std::vector<Captured> plays(kPlays);
-  std::vector<std::thread> threads;
+  const TempDir outputs;
+  std::vector<pid_t> plays;
   const auto first = std::chrono::steady_clock::now();
   Launched save(dir, Traced(dir, "inject=pwrite64:delay_enter=15000"),
                 "echo new\rN1\rN2\rN3\rN4\rN5\r\r");
   for (int i = 0; i < kPlays; ++i) {
-    threads.emplace_back([&, i] {
-      std::this_thread::sleep_until(first + i * std::chrono::milliseconds(15));
-      plays[i] = RunWithoutTerminal(Options(dir, {"-R"}));
-    });
+    std::this_thread::sleep_until(first + i * std::chrono::milliseconds(15));
+    RunOptions play = Options(dir, {"-R"});
+    play.stdout_file = outputs.File(std::to_string(i));
+    plays.push_back(StartWithoutTerminal(play));
   }
-  for (std::thread& t : threads) t.join();
   save.Wait(dir);
   const std::regex whole("(old O([1-9]|1[0-9]|20)|new N[1-5])\n");
   int news = 0;
   for (int i = 0; i < kPlays; ++i) {
-    EXPECT_TRUE(ExitedWithZero(plays[i].status)) << i;
-    EXPECT_TRUE(std::regex_match(plays[i].out, whole)) << "play " << i << ": " << plays[i].out;
-    news += plays[i].out.rfind("new", 0) == 0 ? 1 : 0;
+    EXPECT_TRUE(ExitedWithZero(WaitForEnd(plays[i]))) << i;
+    const std::string out = outputs.Read(std::to_string(i));
+    EXPECT_TRUE(std::regex_match(out, whole)) << "play " << i << ": " << out;
+    news += out.rfind("new", 0) == 0 ? 1 : 0;
   }
   EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("echo new", {"N1", "N2", "N3", "N4", "N5"}));
   RecordProperty("plays_of_the_new_configuration", news);
 }
 
 TEST(SaveEndToEnd, AFullDiskAtTheFlushIsDiskFullAndTheFileIsClosed) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   TempDir dir;
   RunOptions options = Options(dir, {"-C"});
   options.wrapper = {"strace",

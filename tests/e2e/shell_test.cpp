@@ -158,6 +158,8 @@ TEST(ShellSetsid, WithoutAControllingTerminalTheDialogueSavesAndCtrlCBreaksItOff
 
   tmux.RunLine("setsid -w solfara -C");
   ASSERT_TRUE(tmux.WaitForText(".VOC FILE PLAYER (AND PATH?) ?")) << tmux.Screen();
+  // In a session of its own the program is not the shell's: its raw mode says it reads keys.
+  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Raw(); })) << tmux.Screen();
   tmux.Type("other");
   tmux.Press({"C-c"});
   ASSERT_TRUE(tmux.WaitForText("other*Break*")) << tmux.Screen();

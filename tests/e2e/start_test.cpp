@@ -38,10 +38,12 @@ struct Host {
   std::vector<std::string> wrapper;  // what the program runs under
 };
 
+// Where every program of the tests runs under the emulator already (a cross build), that is
+// the Qemu host, and the Native one is it too.
 const Host kHosts[] = {
     {"Native", {}},  // the child shares the program's memory until its exec
     {"Valgrind", {"valgrind", "--trace-children=no", "-q"}},  // the child is a copy
-    {"Qemu", {kQemu}},                                        // the child is a copy
+    {"Qemu", Emulated() ? std::vector<std::string>{} : std::vector<std::string>{kQemu}},  // a copy
 };
 
 void PrintTo(const Host& host, std::ostream* out) {
@@ -178,6 +180,7 @@ class StartFaults : public ::testing::TestWithParam<Fault> {};
 // Each call of the start fails for real, injected by strace at the program's own call; the
 // start's child is not traced.
 TEST_P(StartFaults, AreReportedAsTheirErrorSaysOrMadeAgain) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   const Fault fault = GetParam();
   TempDir dir;
   dir.WriteScript("record.sh", "printf '[%s]' \"$@\" >> \"" + dir.File("log") + "\"\n");

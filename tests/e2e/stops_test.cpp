@@ -26,7 +26,7 @@ enum class Place {
 bool StartDialogueIn(PtyTerminal& term, const TempDir& dir, Place place) {
   if (place == Place::kShellJob) {
     if (!StartShell(term, dir)) return false;
-    term.Type(ProgramPath() + " -C\r");
+    term.Type(ProgramLine() + " -C\r");
   } else {
     RunOptions options = Options(dir, {"-C"});
     options.own_group = place == Place::kJob;
@@ -174,6 +174,35 @@ TEST(Stops, WhereverTheContinueLandsTheDialogueGoesOnRawAndSavesWhatWasTyped) {
     EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {})) << c.name;
     EXPECT_TRUE(term.InNormalState()) << c.name;
   }
+}
+
+// After the continue the terminal answers the position question only after the program has
+// stopped waiting for it: the program draws on from where the cursor stands, and at its end
+// the terminal is as it was all the same.
+TEST(Stops, AnAnswerTooLateAfterTheContinueStillLeavesTheTerminalAsItWas) {
+  TempDir dir;
+  PtyTerminal term(24, 80);
+  ASSERT_TRUE(StartDialogueIn(term, dir, Place::kShellJob));
+  term.Type("pl");
+  ASSERT_TRUE(term.WaitForText("? pl"));
+  const std::optional<pid_t> pid = term.FindProgram();
+  ASSERT_TRUE(pid.has_value());
+  ::kill(*pid, SIGTSTP);
+  ASSERT_TRUE(term.WaitForText("Stopped"));
+  term.AnswerLate(std::chrono::milliseconds(1500));  // three times the program's wait
+  const std::size_t before_fg = term.Output().size();
+  term.Type("fg\r");
+  // The answer comes while the dialogue waits for a key, which drops it.
+  ASSERT_TRUE(
+      term.WaitFor([&] { return term.Output().find("\x1b[6n", before_fg) != std::string::npos; }));
+  ASSERT_TRUE(term.WaitFor([&] { return !term.AnswersPending(); }));
+  ASSERT_TRUE(term.WaitForKeyRead());
+  term.Type("ay\r\r");
+  ASSERT_TRUE(term.WaitFor([&] { return !term.FindProgram(); }));
+  term.Type("echo do''ne\r");
+  ASSERT_TRUE(term.WaitFor([&] { return term.Output().find("\rdone\r\n") != std::string::npos; }));
+  EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {}));
+  EXPECT_TRUE(term.InNormalState());
 }
 
 TEST(Stops, AHundredAndFiftyContinuesAsTheTerminalIsGivenBackUnderLoadLeaveTheDialogueRaw) {

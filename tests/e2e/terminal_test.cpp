@@ -20,7 +20,7 @@ TEST(CursorQuestion, ALineTypedAheadReachesTheShellAndNothingIsAsked) {
   dir.Write("SOLFARA.CFG", ConfigBytes("play", {}));  // a player and no entry: a message
   PtyTerminal term(24, 80);
   ASSERT_TRUE(StartShell(term, dir));
-  const std::string program = ProgramPath();
+  const std::string program = ProgramLine();
   term.Type("sleep 1; " + program + " -R; " + program + " x\r");
   ASSERT_TRUE(term.WaitForText("sleep 1;"));
   term.Type("echo ahe''ad\r");  // typed during the sleep: waiting when the program starts
@@ -41,7 +41,7 @@ TEST(CursorQuestion, OnASlowLinkALineTypedDuringTheOptionListReachesTheShell) {
   RunOptions terminal;
   terminal.answer_delay = std::chrono::milliseconds(700);
   ASSERT_TRUE(StartShell(term, dir, terminal));
-  term.Type(ProgramPath() + " x\r");
+  term.Type(ProgramLine() + " x\r");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   term.Type("echo re''ached\r");
   ASSERT_TRUE(term.WaitForText("\nreached\n", std::chrono::seconds(20))) << term.Screen();
@@ -59,7 +59,7 @@ TEST(FailureAtTheBottom, TheReportAndTheKeyPromptEachHaveTheirOwnRow) {
     RunOptions terminal;
     terminal.answer_cursor_reports = answers;
     ASSERT_TRUE(StartShell(term, dir, terminal));
-    term.Type("seq 30; " + ProgramPath() + " -R\r");
+    term.Type("seq 30; " + ProgramLine() + " -R\r");
     ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.Screen();
     int report = 0;
     for (int row = 1; row <= 12; ++row) {
@@ -196,7 +196,7 @@ TEST(TerminalKeys, AUtf8CharacterAtTheKeyPromptIsOneKeyAndTheNextCommandRuns) {
   RunOptions terminal;
   terminal.environment = {"LANG=C.UTF-8"};
   ASSERT_TRUE(StartShell(term, dir, terminal));
-  term.Type(ProgramPath() + " -R\r");
+  term.Type(ProgramLine() + " -R\r");
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system"));
   ASSERT_TRUE(term.WaitForKeyRead());
   term.Type("\xc3\xa9");

@@ -47,9 +47,9 @@ TmuxSession::TmuxSession(const std::string& directory, int rows, int columns, Tr
     scratch_.WriteScript("bin/solfara",
                          "exec strace -f -qq -xx -s 65536 -e trace=write -e "
                          "signal=SIGWINCH -A -o '" +
-                             scratch_.File("trace") + "' '" + ProgramPath() + "' \"$@\"\n");
+                             scratch_.File("trace") + "' " + ProgramLine() + " \"$@\"\n");
   } else {
-    scratch_.WriteScript("bin/solfara", "exec '" + ProgramPath() + "' \"$@\"\n");
+    scratch_.WriteScript("bin/solfara", "exec " + ProgramLine() + " \"$@\"\n");
   }
   // The shell last, as the window's command.
   std::vector<std::string> start = {"-f",          scratch_.File("tmux.conf"),
@@ -231,11 +231,14 @@ bool TmuxSession::WaitForKeyRead(std::chrono::milliseconds deadline) const {
   return WaitFor(
       [&] {
         const std::optional<pid_t> pid = FindProgram();
-        termios modes{};
-        return pid && ::tcgetattr(tty_, &modes) == 0 && (modes.c_lflag & ICANON) == 0 &&
-               WaitsInPoll(*pid);
+        return pid && Raw() && WaitsInPoll(*pid);
       },
       deadline);
+}
+
+bool TmuxSession::Raw() const {
+  termios modes{};
+  return ::tcgetattr(tty_, &modes) == 0 && (modes.c_lflag & ICANON) == 0;
 }
 
 std::optional<pid_t> TmuxSession::FindProgram() const {

@@ -65,6 +65,8 @@ class TmuxSession {
   bool WaitForShell(std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
   /// Waits until the program waits for a key with the terminal in raw mode.
   bool WaitForKeyRead(std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+  /// Whether the terminal is in raw mode, as a program reading keys one by one sets it.
+  bool Raw() const;
 
   /// The program's process in the shell's session, if one runs.
   std::optional<pid_t> FindProgram() const;

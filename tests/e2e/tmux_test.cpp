@@ -100,6 +100,7 @@ bool AtTheFirstEntry(TmuxSession& tmux) {
 }
 
 TEST(TmuxTypeAhead, ALineTypedDuringASleepReachesTheShellAndNothingIsAsked) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   TempDir dir;
   dir.Write("SOLFARA.CFG", ConfigBytes("play", {}));  // a player and no entry: a message
   TmuxSession tmux(dir.path(), 24, 80, Trace::kWrites);
@@ -157,6 +158,7 @@ TEST(TmuxOptionList, PrintedFromTheLastRowScrollsWithTheTerminal) {
 // After seq 30 the cursor stands on the last row of a 12-row window. Nothing is asked, with
 // or without a line typed ahead, and the report is printed in the terminal's own terms.
 TEST(TmuxReportAtTheBottom, TheReportAndTheKeyPromptEachHaveTheirOwnRow) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   struct Case {
     const char* what;
     const char* line;
@@ -343,6 +345,7 @@ TEST(TmuxKeys, AUtfEightCharacterAtTheKeyPromptIsOneKeyAndTheNextCommandRuns) {
 }
 
 TEST(TmuxTinyWindow, OneRowIsNeverAddressedPastRow1) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   struct Case {
     const char* what;
     int rows;  // the window's rows when the dialogue starts; then 1 row of the width
@@ -385,6 +388,7 @@ TEST(TmuxTinyWindow, OneRowIsNeverAddressedPastRow1) {
 }
 
 TEST(TmuxResize, AStormOfResizesWhileALongLineIsTypedLosesNoKey) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   TempDir dir;
   TmuxSession tmux(dir.path(), 24, 80, Trace::kWrites);
   ASSERT_TRUE(AtTheFirstEntry(tmux)) << tmux.Screen();

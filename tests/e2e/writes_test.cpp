@@ -25,9 +25,11 @@ std::string EntryQuestion(int k) {
 // The program run under strace, its writes with every byte and its terminal calls logged.
 RunOptions Traced(const TempDir& dir, std::vector<std::string> args) {
   RunOptions options = Options(dir, std::move(args));
-  options.wrapper = {
-      "strace",         "-qq", "-y", "-xx", "-s", "65536", "-e", "trace=fcntl,write,ioctl", "-o",
-      dir.File("trace")};
+  options.wrapper = {"strace", "-qq",
+                     "-y",     "-xx",
+                     "-s",     "65536",
+                     "-e",     "trace=" + Calls({"fcntl", "write", "ioctl"}),
+                     "-o",     dir.File("trace")};
   return options;
 }
 
@@ -52,6 +54,7 @@ bool SetsModes(const std::string& line) {
 }
 
 TEST(TerminalCalls, OutsideTheDialogueNothingIsAskedAndNoModeChangesBeforeAKeyIsRead) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   enum class File { kNone, kUnconfigured, kDirectory };
   struct Case {
     const char* what;
@@ -99,11 +102,13 @@ TEST(TerminalCalls, OutsideTheDialogueNothingIsAskedAndNoModeChangesBeforeAKeyIs
 // asks whether each standard handle is a terminal, once each. It opens no terminal, reads no
 // modes, asks no window size and installs none of the terminal's signal handlers.
 TEST(TerminalCalls, TheOptionListToAFileOnlyAsksWhetherEachHandleIsATerminal) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   for (const bool input_redirected : {false, true}) {
     TempDir dir;
     PtyTerminal term(24, 80);
     RunOptions options = Options(dir, {"x"});
-    const std::string calls = "trace=fcntl,ioctl,open,openat,rt_sigaction,signalfd4";
+    const std::string calls =
+        "trace=" + Calls({"fcntl", "ioctl", "open", "openat", "rt_sigaction", "signalfd4"});
     options.wrapper = {"strace", "-qq", "-y", "-e", calls, "-o", dir.File("trace")};
     options.stdout_file = dir.File("out.txt");
     if (input_redirected) {
@@ -136,6 +141,7 @@ TEST(TerminalCalls, TheOptionListToAFileOnlyAsksWhetherEachHandleIsATerminal) {
 // Whether the terminal is the program's is asked once for each key wait (and each question),
 // not for each byte drawn or read.
 TEST(TerminalCalls, OneForegroundCheckForEachKeyWait) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   TempDir dir;
   PtyTerminal term(24, 80);
   term.Start(Traced(dir, {"-C"}));
@@ -166,6 +172,7 @@ TEST(TerminalCalls, OneForegroundCheckForEachKeyWait) {
 }
 
 TEST(Writes, TheOptionListIsOneWriteOnATerminalAndWhenRedirected) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   for (const bool redirected : {false, true}) {
     TempDir dir;
     PtyTerminal term(24, 80);
@@ -183,6 +190,7 @@ TEST(Writes, TheOptionListIsOneWriteOnATerminalAndWhenRedirected) {
 // Three answers and one "Redo from start": each question goes out as one write, with what
 // came before it (the answer's line end, the redo).
 TEST(Writes, EachQuestionOfTheDialogueIsOneWriteWhenRedirected) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   TempDir dir;
   const Captured run = RunWithoutTerminal(Traced(dir, {"-C"}), "a,b\rplay\rA\rB\r\r");
   EXPECT_TRUE(ExitedWithZero(run.status));
@@ -200,6 +208,7 @@ TEST(Writes, EachQuestionOfTheDialogueIsOneWriteWhenRedirected) {
 }
 
 TEST(Writes, EachQuestionOfTheDialogueIsOneWriteOnATerminal) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
   TempDir dir;
   PtyTerminal term(24, 80);
   term.Start(Traced(dir, {"-C"}));

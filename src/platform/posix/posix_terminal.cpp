@@ -74,12 +74,18 @@ int PosixTerminal::Continues() const {
 }
 
 // After a stop the shell had the terminal: where the cursor is, and the scroll region, are
-// its business until they are asked and set again.
+// its business until they are asked and set again. Taken again already since this continue,
+// the terminal has the program's scroll region and auto-wrap, which its end must give back
+// even when the cursor's position cannot be had.
 void PosixTerminal::NoteContinue() {
   const int continues = platform::Continues();
   if (continues == seen_continues_) return;
   seen_continues_ = continues;
-  Forget();
+  if (continues == retaken_continues_) {
+    model_.ForgetCursor();
+  } else {
+    Forget();
+  }
 }
 
 // The terminal is another program's, or was: the model forgets it, and a stop no longer waits

@@ -146,6 +146,10 @@ std::string TerminalModel::TakeAgain() const {
 
 void TerminalModel::Forget() {
   owned_ = false;
+  ForgetCursor();
+}
+
+void TerminalModel::ForgetCursor() {
   cursor_.reset();
   relative_ = false;
 }

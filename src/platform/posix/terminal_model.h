@@ -59,6 +59,9 @@ class TerminalModel {
   /// The terminal is another program's, or was while the program was stopped: whether it is
   /// the program's, where its cursor is and whether drawing counts from it are forgotten.
   void Forget();
+  /// The terminal was taken again after a stop: its scroll region and auto-wrap are as the
+  /// model had them, but where the shell left its cursor is forgotten.
+  void ForgetCursor();
 
  private:
   std::string Own();
