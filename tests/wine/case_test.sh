@@ -51,9 +51,6 @@ interpreter=recorder
 has interpreter && interpreter=$(head -n 1 "$case_dir/interpreter")
 
 socket=solfara-case-$$
-tmux_() {
-  env -u TMUX tmux -L "$socket" -f /dev/null "$@"
-}
 
 # What the run leaves is removed at its end, a timeout's signal too: the window and its
 # programs, and the folder, a file made immutable included.
@@ -186,17 +183,9 @@ title_is() {
   [ "$(tmux_ display -p -t s:0 '#{pane_title}')" = "$1" ]
 }
 
-# Runs the command until it succeeds, for at most the seconds given, trying again every 5
-# ms: a read that times out on a pipe that no one writes waits without a process of its own.
-exec {nap}<> <(:)
-wait_until() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    read -rt 0.005 -u "$nap" || true
-  done
-}
+# Each wait tries again every 5 ms: a key's effect comes in moments.
+# shellcheck disable=SC2034 # read by within, in lib.sh
+poll_interval=0.005
 
 # The bytes a key sends, as an xterm sends it and wine's console reads it, in hex for tmux;
 # empty when wine's console reads no such key.
@@ -341,7 +330,7 @@ run_on_console() {
   tmux_ new-session -d -s s -x "$columns" -y "$rows" "bash $(printf %q "$work/window.sh")"
   pane=$(tmux_ display -p -t s:0 '#{pane_pid}')
   # Wine's console may be slow to take its first key: a generous deadline.
-  if [ "${#key_spelt[@]}" -gt 0 ] && ! wait_until 60 waits_or_ended; then
+  if [ "${#key_spelt[@]}" -gt 0 ] && ! within 60 waits_or_ended; then
     fail "$where: the program never waited for a key"
     show_screen
     return
@@ -361,13 +350,13 @@ run_on_console() {
     before=$calls
     # shellcheck disable=SC2086 # the bytes are words
     tmux_ send-keys -t s:0 -H $bytes
-    if ! wait_until 30 taken_since "$before"; then
+    if ! within 30 taken_since "$before"; then
       fail "$where: the key $spelt was never taken"
       show_screen
       return
     fi
   done
-  if ! wait_until 30 ended; then
+  if ! within 30 ended; then
     fail "$where: the program did not end after the last key"
     show_screen
     return
@@ -375,12 +364,12 @@ run_on_console() {
   # The screen is whole once wine's console host, which stays a moment after the program,
   # has gone, and tmux has read all that it wrote: a title written to the window after it
   # shows that.
-  if ! wait_until 30 console_gone; then
+  if ! within 30 console_gone; then
     fail "$where: wine's console stayed after the program's end"
     return
   fi
   printf '\e]2;%s\a' "$socket-end" >"$(tmux_ display -p -t s:0 '#{pane_tty}')"
-  if ! wait_until 30 title_is "$socket-end"; then
+  if ! within 30 title_is "$socket-end"; then
     fail "$where: the window never took its title"
     return
   fi

@@ -8,9 +8,6 @@ source "$(dirname "$0")/lib.sh"
 need_linux_program
 
 socket="solfara-wine-$$"
-tmux_() {
-  tmux -L "$socket" -f /dev/null "$@"
-}
 trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # How long a step may take, in seconds. A program's start, and the first key it takes, may

@@ -53,6 +53,12 @@ linux() {
   (cd "$dir" && "$SOLFARA_LINUX" "$@")
 }
 
+# tmux on the script's own server, named by its socket, with no settings of the user's and
+# none of a tmux the tests may run inside.
+tmux_() {
+  env -u TMUX tmux -L "$socket" -f /dev/null "$@"
+}
+
 pass() {
   passed=$((passed + 1))
 }
@@ -107,14 +113,18 @@ matches() {
   fi
 }
 
-# Runs the command every 50 ms until it succeeds, for at most the seconds given, by the clock:
-# tries made slow by a busy machine do not stretch the deadline.
+# Runs the command every poll_interval seconds (50 ms unless a script sets it) until it
+# succeeds, for at most the seconds given, by the clock: tries made slow by a busy machine do
+# not stretch the deadline. The pause is a read that times out on a pipe no one writes, which
+# starts no process.
+poll_interval=0.05
+exec {nap}<> <(:)
 within() {
   local end=$((SECONDS + $1))
   shift
   until "$@"; do
     [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.05
+    read -rt "$poll_interval" -u "$nap" || true
   done
 }
 
