@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -108,7 +109,8 @@ TEST_P(StartOn, AnInterpreterThatCannotStartIsIllegalFunctionCallAndOneThatStart
 }
 
 // The pipes in a listing of a process's handles by ls -l, one a line ("N -> pipe:[INODE]"),
-// leaving out those this process holds: those it was given, and those it made.
+// each pipe once whichever of its ends are held, leaving out those this process holds: those
+// it was given, and those it made.
 std::vector<std::string> PipesNotOurs(const std::string& listing) {
   std::set<std::string> ours;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -120,7 +122,10 @@ std::vector<std::string> PipesNotOurs(const std::string& listing) {
   std::istringstream lines(listing);
   for (std::string line; std::getline(lines, line);) {
     std::smatch pipe;
-    if (std::regex_search(line, pipe, kPipe) && !ours.contains(pipe.str())) pipes.push_back(line);
+    if (std::regex_search(line, pipe, kPipe) && !ours.contains(pipe.str()) &&
+        std::find(pipes.begin(), pipes.end(), pipe.str()) == pipes.end()) {
+      pipes.push_back(pipe.str());
+    }
   }
   return pipes;
 }
@@ -146,8 +151,10 @@ TEST_P(StartOn, NoHandleOfTheStartReachesThePlayerNorOutlivesItsStart) {
     ASSERT_NE(interpreter.find(" 2 -> /dev/null"), std::string::npos) << interpreter;
     EXPECT_EQ(PipesNotOurs(interpreter), std::vector<std::string>{}) << interpreter;
     program_pipes.push_back(PipesNotOurs(program).size());
-    // While its interpreter runs, the program holds the start's read end only; valgrind
-    // keeps a pipe of its own in the same process.
+    // While its interpreter runs, the program holds the start's pipe only: its read end, and
+    // for a moment after the start its write end too, which the program closes once the
+    // interpreter has its own (the interpreter may look before then). Valgrind keeps a pipe of
+    // its own in the same process.
     if (GetParam().wrapper.empty()) {
       EXPECT_EQ(program_pipes.back(), 1U) << program;
     } else {
