@@ -1,6 +1,7 @@
 # The POSIX layer and the Linux program, for terminals and everything without one.
 add_library(solfara_posix STATIC
   src/platform/cp437.cpp
+  src/platform/memory_reserve.cpp
   src/platform/posix/posix_calls.cpp
   src/platform/posix/posix_errors.cpp
   src/platform/posix/posix_files.cpp

@@ -1,6 +1,7 @@
 # The Win32 layer and the Windows program, for the Windows console.
 add_library(solfara_win32 STATIC
   src/platform/cp437.cpp
+  src/platform/memory_reserve.cpp
   src/platform/win32/win32_console.cpp
   src/platform/win32/win32_control.cpp
   src/platform/win32/win32_errors.cpp

@@ -71,6 +71,10 @@ TEST(PlaybackEndToEnd, RandomPlayRunsOneEntryAndNothingConfiguredRings) {
 
 constexpr const char* kKeyPrompt = "Hit any key to return to system";
 
+bool RefusedByTheLoader(int status) {
+  return WIFEXITED(status) && WEXITSTATUS(status) == 127;
+}
+
 TEST(PlaybackEndToEnd, AHugeEnvironmentInASmallAddressSpaceIsOutOfMemoryOrAPlayNeverAnAbort) {
   if (kSanitized) {
     GTEST_SKIP() << "the sanitizer's runtime cannot start in an address space of a few megabytes";
@@ -95,6 +99,8 @@ TEST(PlaybackEndToEnd, AHugeEnvironmentInASmallAddressSpaceIsOutOfMemoryOrAPlayN
       options.address_space_limit = megabytes << 20;
       const std::string log_before = dir.Exists("log") ? dir.Read("log") : "";
       const Captured run = RunWithoutTerminal(options);
+      // The system's loader may find no room for the C library: it says so and ends with 127.
+      if (RefusedByTheLoader(run.status) && run.out.empty()) continue;
       EXPECT_TRUE(ExitedWithZero(run.status)) << "status " << run.status;
       const bool reported =
           FailureMessageOf(run.out) == "Out of memory" || run.out == "\r\nOut of memory\r\n";

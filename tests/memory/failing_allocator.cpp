@@ -11,12 +11,19 @@ bool g_armed = false;
 std::size_t g_count = 0;
 std::size_t g_nth = 0;
 Failing g_failing = Failing::kOnce;
+void (*g_noted)() = nullptr;
+bool g_failed = false;
 
 bool NextFails() {
   if (!g_armed) return false;
   ++g_count;
   if (g_nth == 0) return false;
-  return g_count == g_nth || (g_failing == Failing::kFromThereOn && g_count > g_nth);
+  const bool fails = g_count == g_nth || (g_failing == Failing::kFromThereOn && g_count > g_nth);
+  if (fails && !g_failed) {
+    g_failed = true;
+    if (g_noted != nullptr) g_noted();
+  }
+  return fails;
 }
 
 }  // namespace
@@ -25,7 +32,12 @@ void ArmAllocationFailure(std::size_t nth, Failing failing) {
   g_count = 0;
   g_nth = nth;
   g_failing = failing;
+  g_failed = false;
   g_armed = true;
+}
+
+void OnFirstFailure(void (*noted)()) {
+  g_noted = noted;
 }
 
 std::size_t DisarmAllocationFailure() {
@@ -50,18 +62,25 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   return std::aligned_alloc(align, rounded);
 }
 
-void* OrThrow(void* p) {
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
+// As the runtime's operator new: the new handler may make room and have the allocation tried
+// again, or throw; without one, std::bad_alloc.
+template <typename Allocation>
+void* OrThrow(Allocation allocate) {
+  for (;;) {
+    if (void* p = allocate()) return p;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+  }
 }
 
 }  // namespace
 
 void* operator new(std::size_t size) {
-  return OrThrow(Allocate(size));
+  return OrThrow([=] { return Allocate(size); });
 }
 void* operator new[](std::size_t size) {
-  return OrThrow(Allocate(size));
+  return OrThrow([=] { return Allocate(size); });
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   return Allocate(size);
@@ -70,10 +89,10 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return Allocate(size);
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
-  return OrThrow(AllocateAligned(size, alignment));
+  return OrThrow([=] { return AllocateAligned(size, alignment); });
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return OrThrow(AllocateAligned(size, alignment));
+  return OrThrow([=] { return AllocateAligned(size, alignment); });
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return AllocateAligned(size, alignment);

@@ -312,10 +312,13 @@ void TakeStop() {
   ::sigprocmask(SIG_SETMASK, &before, nullptr);  // a continue counts now
 }
 
-const std::vector<int>& EndingSignals() {
-  static const std::vector<int> signals = [] {
-    std::vector<int> all(std::begin(kEnding), std::end(kEnding));
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) all.push_back(s);
+// Held in place: the handlers are put in when the terminal is first taken, which may be to
+// report memory running out.
+const SignalList& EndingSignals() {
+  static const SignalList signals = [] {
+    SignalList all;
+    for (const int s : kEnding) all.Add(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) all.Add(s);
     return all;
   }();
   return signals;

@@ -4,14 +4,30 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
 namespace solfara::platform {
 
+/// A list of signals held in place, as long as every signal there is.
+class SignalList {
+ public:
+  void Add(int signal_number) {
+    if (count_ < std::size(signals_)) signals_[count_++] = signal_number;
+  }
+  const int* begin() const { return signals_; }
+  const int* end() const { return signals_ + count_; }
+
+ private:
+  int signals_[128] = {};
+  std::size_t count_ = 0;
+};
+
 /// The signals from outside whose default action ends the process; a crash's (SIGSEGV,
 /// SIGABRT, ...) are not among them.
-const std::vector<int>& EndingSignals();
+const SignalList& EndingSignals();
 /// Installs a handler, but only over the default action, so that a signal ignored or handled
 /// at start (nohup, a sanitizer's runtime) stays so; whether it was installed.
 bool HandleOverDefault(int signal_number, void (*handler)(int));

@@ -1,10 +1,12 @@
 #include "platform/posix/posix_terminal.h"
 
 #include <langinfo.h>
+#include <locale.h>
 
 #include <algorithm>
-#include <clocale>
+#include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/cp437.h"
 #include "platform/posix/posix_calls.h"
@@ -15,15 +17,16 @@ namespace {
 
 constexpr std::string_view kCursorQuestion = "\x1b[6n";
 
-bool LocaleIsUtf8() {
-  // LC_ALL, else LC_CTYPE, else LANG; the program's own locale stays "C".
-  const char* before = std::setlocale(LC_CTYPE, nullptr);
-  const std::string kept = before != nullptr ? before : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+// LC_ALL, else LC_CTYPE, else LANG, in a locale object of its own: the program's locale
+// stays "C". None when the C library found no memory for the object.
+std::optional<bool> LocaleIsUtf8() {
+  const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (user == static_cast<locale_t>(nullptr)) {
+    if (errno == ENOMEM) return std::nullopt;
+    return false;  // a locale the system does not have is "C"
   }
-  std::setlocale(LC_CTYPE, kept.c_str());
+  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, user), "UTF-8") == 0;
+  ::freelocale(user);
   return utf8;
 }
 
@@ -52,8 +55,8 @@ void PosixTerminal::Resume() {
   if (continues == retaken_continues_ || !Foreground()) return;
   retaken_continues_ = continues;
   tty_.TakeRawAgain();
-  const std::string again = model_.TakeAgain();
-  if (!again.empty()) WriteAll(tty_.ScreenFd(), again.data(), again.size());
+  const FixedSequences again = model_.TakeAgain();
+  if (!again.empty()) WriteAll(tty_.ScreenFd(), again.View().data(), again.View().size());
 }
 
 // A window change goes to the model before it draws.
@@ -108,21 +111,35 @@ CellPosition PosixTerminal::CountFromHere() {
 }
 
 void PosixTerminal::UpdateSignalState() {
-  SetHandlerSequences(model_.GiveBack(), model_.TakeAgain());
+  SetHandlerSequences(model_.GiveBack().View(), model_.TakeAgain().View());
+}
+
+// What is collected for the next write; with no memory to collect it in, what was collected
+// goes out and then these bytes, so that a report of memory running out still reaches the
+// screen.
+void PosixTerminal::Append(std::string_view bytes) {
+  try {
+    out_ += bytes;
+  } catch (const std::bad_alloc&) {
+    Flush();
+    if (Foreground()) WriteAll(tty_.ScreenFd(), bytes.data(), bytes.size());
+  }
 }
 
 void PosixTerminal::AppendGlyph(unsigned char byte) {
   // Printable ASCII is itself in every character set: the locale is looked up only for
   // another byte.
+  const char ascii = static_cast<char>(byte);
   if (byte >= 0x20 && byte < 0x7F) {
-    out_ += static_cast<char>(byte);
+    Append({&ascii, 1});
     return;
   }
   if (!utf8_) utf8_ = LocaleIsUtf8();
-  if (*utf8_) {
-    out_ += Cp437Glyph(byte);
+  if (utf8_.value_or(false)) {
+    Append(Cp437Glyph(byte));
   } else {
-    out_ += AsciiGlyph(byte);
+    const char glyph = AsciiGlyph(byte);
+    Append({&glyph, 1});
   }
 }
 
@@ -130,7 +147,7 @@ void PosixTerminal::Print(std::string_view bytes) {
   model_.Print();
   for (const char c : bytes) {
     if (c == '\r' || c == '\n' || c == '\a') {
-      out_ += c;
+      Append({&c, 1});
     } else {
       AppendGlyph(static_cast<unsigned char>(c));
     }
@@ -175,7 +192,7 @@ void PosixTerminal::MoveCursor(CellPosition to) {
 }
 
 void PosixTerminal::Bell() {
-  if (Foreground()) out_ += '\a';
+  if (Foreground()) Append("\a");
 }
 
 void PosixTerminal::Flush() {
@@ -190,9 +207,9 @@ void PosixTerminal::Flush() {
 void PosixTerminal::HandOver() {
   Flush();
   DropLateAnswer();
-  const std::string back = model_.GiveBack();
+  const FixedSequences back = model_.GiveBack();
   if (!back.empty() && Foreground()) {
-    Insist([&] { return WriteAll(tty_.ScreenFd(), back.data(), back.size()); });
+    Insist([&] { return WriteAll(tty_.ScreenFd(), back.View().data(), back.View().size()); });
   }
   // Given back: a signal from here on has nothing to give back.
   SetHandlerSequences("", "");

@@ -62,6 +62,7 @@ class PosixTerminal final : public Screen, public Keyboard, private KeyWaits {
   void Forget();
   void Draw(const std::string& bytes);
   CellPosition CountFromHere();
+  void Append(std::string_view bytes);
   void AppendGlyph(unsigned char byte);
   void DropLateAnswer();
   void UpdateSignalState();

@@ -15,10 +15,22 @@ constexpr std::string_view kAutoWrapOn = "\x1b[?7h";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kEraseRow = "\x1b[2K";
 
+// The sequences with numbers are formatted in place, for the fixed sequences.
+struct Formatted {
+  char bytes[24];
+  std::size_t size;
+  std::string_view View() const { return {bytes, size}; }
+};
+
+Formatted CupBytes(CellPosition at) {
+  Formatted f{};
+  const int n = std::snprintf(f.bytes, sizeof f.bytes, "\x1b[%d;%dH", at.row, at.column);
+  f.size = static_cast<std::size_t>(n);
+  return f;
+}
+
 std::string Cup(CellPosition at) {
-  char buffer[24];
-  const int n = std::snprintf(buffer, sizeof buffer, "\x1b[%d;%dH", at.row, at.column);
-  return std::string(buffer, static_cast<std::size_t>(n));
+  return std::string(CupBytes(at).View());
 }
 
 // A move by a number of rows or columns: final byte A up, B down, C right, D left.
@@ -28,19 +40,39 @@ std::string Step(int count, char final_byte) {
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-std::string ScrollRegion(int height) {
+Formatted ScrollRegionBytes(int height) {
   // A scroll region needs two rows; a two-row screen scrolls its one window row by blanking it.
-  return height > 2 ? "\x1b[1;" + std::to_string(height - 1) + "r" : std::string();
+  Formatted f{};
+  if (height > 2) {
+    const int n = std::snprintf(f.bytes, sizeof f.bytes, "\x1b[1;%dr", height - 1);
+    f.size = static_cast<std::size_t>(n);
+  }
+  return f;
+}
+
+std::string ScrollRegion(int height) {
+  return std::string(ScrollRegionBytes(height).View());
+}
+
+void Saving(std::string_view sequence, FixedSequences& out) {
+  out.Add(kSaveCursor);
+  out.Add(sequence);
+  out.Add(kRestoreCursor);
 }
 
 std::string Saving(std::string_view sequence) {
-  std::string saving(kSaveCursor);
-  saving += sequence;
-  saving += kRestoreCursor;
-  return saving;
+  FixedSequences saving;
+  Saving(sequence, saving);
+  return std::string(saving.View());
 }
 
 }  // namespace
+
+void FixedSequences::Add(std::string_view bytes) {
+  const std::size_t n = std::min(bytes.size(), sizeof bytes_ - size_);
+  std::copy_n(bytes.data(), n, bytes_ + size_);
+  size_ += n;
+}
 
 void TerminalModel::Resize(int width, int rows) {
   width_ = width;
@@ -132,16 +164,23 @@ std::string TerminalModel::MoveCursor(CellPosition to) {
   return bytes;
 }
 
-std::string TerminalModel::GiveBack() const {
-  if (!owned_) return {};
-  return KeepingCursor(kNoScrollRegion) + std::string(kAutoWrapOn) + std::string(kShowCursor);
+FixedSequences TerminalModel::GiveBack() const {
+  FixedSequences back;
+  if (!owned_) return back;
+  KeepingCursor(kNoScrollRegion, back);
+  back.Add(kAutoWrapOn);
+  back.Add(kShowCursor);
+  return back;
 }
 
 // After a stop the terminal is taken again where the shell left its cursor; the console
 // then starts its line afresh.
-std::string TerminalModel::TakeAgain() const {
-  if (!owned_) return {};
-  return Saving(ScrollRegion(Height())) + std::string(kAutoWrapOff);
+FixedSequences TerminalModel::TakeAgain() const {
+  FixedSequences again;
+  if (!owned_) return again;
+  Saving(ScrollRegionBytes(Height()).View(), again);
+  again.Add(kAutoWrapOff);
+  return again;
 }
 
 void TerminalModel::Forget() {
@@ -198,9 +237,13 @@ std::string TerminalModel::Move(CellPosition to) {
 
 // A known cursor position is set again after a sequence that homes the cursor; an unknown
 // one is saved and restored around it.
-std::string TerminalModel::KeepingCursor(std::string_view sequence) const {
-  if (relative_ || !cursor_) return Saving(sequence);
-  return std::string(sequence) + Cup(*cursor_);
+void TerminalModel::KeepingCursor(std::string_view sequence, FixedSequences& out) const {
+  if (relative_ || !cursor_) {
+    Saving(sequence, out);
+    return;
+  }
+  out.Add(sequence);
+  out.Add(CupBytes(*cursor_).View());
 }
 
 }  // namespace solfara::platform

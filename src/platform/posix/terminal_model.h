@@ -13,6 +13,20 @@
 
 namespace solfara::platform {
 
+/// A few control sequences held in place: what gives the terminal back must be had when no
+/// memory is left, at a report of memory running out or in a signal's handler.
+class FixedSequences {
+ public:
+  /// Appends the bytes; what does not fit is cut, which the model's sequences never are.
+  void Add(std::string_view bytes);
+  std::string_view View() const { return {bytes_, size_}; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  char bytes_[64] = {};
+  std::size_t size_ = 0;
+};
+
 class TerminalModel {
  public:
   /// The window changed and has this size now (both at least 1): the scroll region is set
@@ -53,9 +67,9 @@ class TerminalModel {
   /// What gives the terminal back as it was found (no scroll region, auto-wrap on, the cursor
   /// shown) with the cursor where it stands: written at a hand-over, and held by the handlers
   /// of the signals that end or stop the program.
-  std::string GiveBack() const;
+  FixedSequences GiveBack() const;
   /// What takes the terminal again after a stop, where the shell left its cursor.
-  std::string TakeAgain() const;
+  FixedSequences TakeAgain() const;
   /// The terminal is another program's, or was while the program was stopped: whether it is
   /// the program's, where its cursor is and whether drawing counts from it are forgotten.
   void Forget();
@@ -67,7 +81,7 @@ class TerminalModel {
   std::string Own();
   std::string LoseOwnership();
   std::string Move(CellPosition to);
-  std::string KeepingCursor(std::string_view sequence) const;
+  void KeepingCursor(std::string_view sequence, FixedSequences& out) const;
 
   int width_ = 80;
   int rows_ = 25;       // the window's own rows, which may be only 1

@@ -105,9 +105,9 @@ std::string Happen(TerminalModel& model, const Event& e) {
       model.Forget();
       return "";
     case Kind::kGiveBack:
-      return model.GiveBack();
+      return std::string(model.GiveBack().View());
     case Kind::kTakeAgain:
-      return model.TakeAgain();
+      return std::string(model.TakeAgain().View());
     case Kind::kKnown:
       EXPECT_EQ(model.KnownCursor(), e.known);
       return "";
