@@ -67,7 +67,7 @@ TEST(Background, ListPlayInTheBackgroundPlaysEveryEntryAndIsNeverStopped) {
   for (const char* name : {"played.1", "played.2", "played.3"}) {
     ASSERT_TRUE(WaitForFile(dir, name)) << name << "\n" << term.Screen();
   }
-  term.Type("wait; echo waited\r");
+  term.Type("wait; echo wai''ted\r");
   ASSERT_TRUE(term.WaitForText("\nwaited\n"));
   EXPECT_EQ(term.Screen().find("Stopped"), std::string::npos) << term.Screen();
   term.Type("stty -tostop\r");
@@ -83,8 +83,10 @@ TEST(Background, TheDialogueInTheBackgroundIsStoppedUntilItIsBroughtToTheForegro
     return pid && ProcessState(*pid) == 'T';
   };
   ASSERT_TRUE(term.WaitFor(stopped)) << term.Screen();
+  // What the shell prints from here on: its echo of the command line, above, holds the path.
+  const std::size_t before_jobs = term.Output().size();
   term.Type("jobs\r");
-  ASSERT_TRUE(term.WaitForText("Stopped")) << term.Screen();
+  ASSERT_TRUE(term.WaitForOutput("Stopped", before_jobs)) << term.Screen();
   EXPECT_EQ(term.Screen().find("(AND PATH?)"), std::string::npos) << "nothing drawn meanwhile";
   term.Type("fg\r");
   ASSERT_TRUE(term.WaitForText("(AND PATH?) ?")) << term.Screen();
@@ -152,9 +154,11 @@ TEST(TypedAhead, AnswersTypedBeforeTheDialogueStartsMakeTheConfiguration) {
   TempDir dir;
   PtyTerminal term(24, 80);
   ASSERT_TRUE(StartShell(term, dir));
-  term.Type("sleep 1; " + ProgramLine() + " -C; echo configured\r");
-  // Typed while sleep runs: the terminal cooks them, Enter arriving as LF.
-  term.Type("play\rA.VOC\rB.VOC\r\r");
+  // The quotes keep the shell's echo of the line from reading as the word it prints, wherever
+  // the line wraps.
+  term.Type(UntilTyped(dir) + "; " + ProgramLine() + " -C; echo con''figured\r");
+  // Typed before the program starts: the terminal cooks them, Enter arriving as LF.
+  ASSERT_TRUE(TypeAhead(term, dir, "play\rA.VOC\rB.VOC\r\r")) << term.Screen();
   ASSERT_TRUE(term.WaitForText("\nconfigured\n", std::chrono::seconds(20))) << term.Screen();
   EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {"A.VOC", "B.VOC"}));
 }

@@ -335,6 +335,22 @@ bool StartShell(PtyTerminal& term, const TempDir& dir, RunOptions shell) {
   return term.WaitForText("sh>");
 }
 
+std::string UntilTyped(const TempDir& dir) {
+  return "until [ -e '" + dir.File("typed") + "' ]; do sleep 0.05; done";
+}
+
+bool TypeAhead(PtyTerminal& term, const TempDir& dir, const std::string& keys) {
+  // The loop's sleep, started again and again until the file is made: the shell has left its
+  // line editor, and the terminal is cooked.
+  if (!term.WaitFor([&] { return term.FindRunning("/bin/sleep").has_value(); })) return false;
+  term.Type(keys);
+  // A cooked terminal holds whole lines for a reader: up to the last line end.
+  const int held = static_cast<int>(keys.rfind('\r') + 1);
+  if (!term.WaitFor([&] { return term.UnreadInput() == held; })) return false;
+  dir.Write("typed", "");
+  return true;
+}
+
 bool AtTheFirstEntry(PtyTerminal& term, const TempDir& dir) {
   if (!term.StartDialogue(dir)) return false;
   term.Type("play\r");
@@ -405,6 +421,11 @@ bool PtyTerminal::WaitFor(const std::function<bool()>& condition,
 
 bool PtyTerminal::WaitForText(const std::string& text, std::chrono::milliseconds deadline) {
   return WaitFor([&] { return Screen().find(text) != std::string::npos; }, deadline);
+}
+
+bool PtyTerminal::WaitForOutput(const std::string& text, std::size_t from,
+                                std::chrono::milliseconds deadline) {
+  return WaitFor([&] { return output_.find(text, from) != std::string::npos; }, deadline);
 }
 
 std::optional<int> PtyTerminal::WaitExit(std::chrono::milliseconds deadline) {
@@ -529,7 +550,11 @@ bool WaitsInPoll(pid_t pid) {
 }
 
 std::optional<pid_t> PtyTerminal::FindProgram() const {
-  return FindInSession(child_, ProgramPath());
+  return FindRunning(ProgramPath());
+}
+
+std::optional<pid_t> PtyTerminal::FindRunning(const std::string& executable) const {
+  return FindInSession(child_, executable);
 }
 
 bool PtyTerminal::WaitForKeyRead(std::chrono::milliseconds deadline) {

@@ -84,6 +84,11 @@ class PtyTerminal {
   /// Waits for the text to appear anywhere on the screen.
   bool WaitForText(const std::string& text,
                    std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  /// Waits for the text in what the terminal got from the offset in Output() on: what came
+  /// after a point, where the screen still shows lines from before it (a command line the
+  /// shell echoed, which may hold any text of the checkout's path).
+  bool WaitForOutput(const std::string& text, std::size_t from,
+                     std::chrono::milliseconds deadline = std::chrono::seconds(10));
   /// Waits for the program to end; its exit status, or nothing at the deadline.
   std::optional<int> WaitExit(std::chrono::milliseconds deadline = std::chrono::seconds(10));
   /// Presses a key again and again until the program ends (a key pressed while the
@@ -98,6 +103,8 @@ class PtyTerminal {
   void Hangup();
   /// The process of the terminal's session started from the program's file, if one runs.
   std::optional<pid_t> FindProgram() const;
+  /// A process of the terminal's session started from the file (/bin/sleep), if one runs.
+  std::optional<pid_t> FindRunning(const std::string& executable) const;
   /// Waits until that process waits for a key with the terminal in raw mode, no signal waiting.
   bool WaitForKeyRead(std::chrono::milliseconds deadline = std::chrono::seconds(10));
   /// Whether it does so now.
@@ -155,6 +162,14 @@ class PtyTerminal {
 /// Starts an interactive shell on the terminal in the folder, with job control, no start-up
 /// files and the prompt "sh> ", and waits for its prompt; the terminal as the options say.
 bool StartShell(PtyTerminal& term, const TempDir& dir, RunOptions terminal = {});
+
+/// A command for that shell that waits, reading nothing, until the folder holds the file
+/// "typed": keys typed meanwhile wait in the terminal for the commands after it.
+std::string UntilTyped(const TempDir& dir);
+/// Types the keys, lines each ended by CR, while the shell runs UntilTyped's command; once the
+/// terminal holds all of them unread, makes the file, so that the commands after it start with
+/// the keys typed ahead. False when the shell never got there or the keys never arrived.
+bool TypeAhead(PtyTerminal& term, const TempDir& dir, const std::string& keys);
 
 /// Starts the dialogue in the folder, answers the player question with "play" and waits for
 /// the first entry's question.

@@ -144,7 +144,7 @@ TEST(Stops, WhereverTheContinueLandsTheDialogueGoesOnRawAndSavesWhatWasTyped) {
       if (c.when == Continue::kOnceStopped) {
         ASSERT_TRUE(term.WaitFor([&] { return term.ProgramState() == 'T'; })) << c.name;
         if (c.place == Place::kShellJob) {
-          ASSERT_TRUE(term.WaitForText("Stopped")) << c.name;
+          ASSERT_TRUE(term.WaitForOutput("Stopped", before_stop)) << c.name;
         }
       }
       if (c.place == Place::kShellJob) {
@@ -165,9 +165,7 @@ TEST(Stops, WhereverTheContinueLandsTheDialogueGoesOnRawAndSavesWhatWasTyped) {
       // The shell's next command shows once everything the program wrote has come.
       ASSERT_TRUE(term.WaitFor([&] { return !term.FindProgram(); })) << c.name;
       term.Type("echo do''ne\r");
-      ASSERT_TRUE(term.WaitFor([&] {
-        return term.Output().find("\rdone\r\n") != std::string::npos;
-      })) << c.name;
+      ASSERT_TRUE(term.WaitForOutput("\rdone\r\n", 0)) << c.name;
     } else {
       ASSERT_TRUE(term.WaitExit().has_value()) << c.name;
     }
@@ -187,8 +185,10 @@ TEST(Stops, AnAnswerTooLateAfterTheContinueStillLeavesTheTerminalAsItWas) {
   ASSERT_TRUE(term.WaitForText("? pl"));
   const std::optional<pid_t> pid = term.FindProgram();
   ASSERT_TRUE(pid.has_value());
+  const std::size_t before_stop = term.Output().size();
   ::kill(*pid, SIGTSTP);
-  ASSERT_TRUE(term.WaitForText("Stopped"));
+  // The shell's job line, after its echo of the command line, which holds the path.
+  ASSERT_TRUE(term.WaitForOutput("Stopped", before_stop));
   term.AnswerLate(std::chrono::milliseconds(1500));  // three times the program's wait
   const std::size_t before_fg = term.Output().size();
   term.Type("fg\r");
@@ -200,7 +200,7 @@ TEST(Stops, AnAnswerTooLateAfterTheContinueStillLeavesTheTerminalAsItWas) {
   term.Type("ay\r\r");
   ASSERT_TRUE(term.WaitFor([&] { return !term.FindProgram(); }));
   term.Type("echo do''ne\r");
-  ASSERT_TRUE(term.WaitFor([&] { return term.Output().find("\rdone\r\n") != std::string::npos; }));
+  ASSERT_TRUE(term.WaitForOutput("\rdone\r\n", 0));
   EXPECT_EQ(dir.Read("SOLFARA.CFG"), ConfigBytes("play", {}));
   EXPECT_TRUE(term.InNormalState());
 }

@@ -21,9 +21,9 @@ TEST(CursorQuestion, ALineTypedAheadReachesTheShellAndNothingIsAsked) {
   PtyTerminal term(24, 80);
   ASSERT_TRUE(StartShell(term, dir));
   const std::string program = ProgramLine();
-  term.Type("sleep 1; " + program + " -R; " + program + " x\r");
-  ASSERT_TRUE(term.WaitForText("sleep 1;"));
-  term.Type("echo ahe''ad\r");  // typed during the sleep: waiting when the program starts
+  term.Type(UntilTyped(dir) + "; " + program + " -R; " + program + " x\r");
+  // Typed before the program starts: waiting when it starts.
+  ASSERT_TRUE(TypeAhead(term, dir, "echo ahe''ad\r")) << term.Screen();
   ASSERT_TRUE(term.WaitForText("\nahead\n", std::chrono::seconds(20))) << term.Screen();
   EXPECT_EQ(Count(term.Output(), kQuestion), 0);
   const std::string screen = term.Screen();

@@ -1,6 +1,6 @@
 # Sourced by the interactive zsh that zsh_complete.zsh drives: compsys loaded with the
-# fpath it is given, each match that a completion adds printed on a line of its own, and
-# the end of a case marked.
+# fpath it is given, each match that a completion adds printed on a line of its own, the
+# end of a case marked, and each new command line marked once the line editor reads keys.
 fpath=($zsh_fpath)
 autoload -Uz compinit
 compinit -u -D
@@ -22,3 +22,12 @@ compadd() {
 case_end() {
   print -r -- ${(U):-end-of-case}
 }
+
+# Until the line editor has set the terminal raw, the terminal itself edits what is typed:
+# it takes Ctrl+U as its own line kill and holds the rest back until a line end, and zsh
+# leaves the terminal so as long as typed keys wait. A case's keys are typed only after this
+# marker, which the line editor prints once it reads keys one by one.
+zle-line-init() {
+  print -rn -- ${(U):-keys-read}
+}
+zle -N zle-line-init
