@@ -153,7 +153,8 @@ class PtyTerminal {
 };
 
 /// Starts an interactive shell on the terminal in the folder, with job control, no start-up
-/// files and the prompt "sh> ", and waits for its prompt; the terminal as the options say.
+/// files and the prompt "sh> ", and waits for its prompt; the terminal as the options say,
+/// and the shell the options' command (bash when none is named).
 bool StartShell(PtyTerminal& term, const TempDir& dir, RunOptions terminal = {});
 
 /// Starts the dialogue in the folder, answers the player question with "play" and waits for
