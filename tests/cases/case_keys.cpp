@@ -98,6 +98,13 @@ CaseKey NamedCaseKey(std::string_view spelt) {
       throw std::invalid_argument("no key named <" + std::string(spelt) + ">");
     }
     key.character = static_cast<unsigned char>(c);
+  } else if (key.modifiers == platform::Modifiers{.alt = true} && !rest.empty() &&
+             static_cast<unsigned char>(rest[0]) >= 0x80) {
+    // Alt with one character beyond ASCII.
+    std::string_view character = rest;
+    key.character = TakeCharacter(character);
+    if (!character.empty())
+      throw std::invalid_argument("no key named <" + std::string(spelt) + ">");
   } else {
     throw std::invalid_argument("no key named <" + std::string(spelt) + ">");
   }
@@ -136,6 +143,7 @@ platform::Key MachineKey(const CaseKey& key) {
     rest.ctrl = false;
     return Ctl(static_cast<std::uint8_t>(key.character & 0x1F), rest);
   }
+  if (key.character > 0xFFFF) return K(KeyCode::kUntypable, key.modifiers);
   const std::optional<unsigned char> byte =
       platform::Cp437Byte(static_cast<char16_t>(key.character));
   if (!byte) return K(KeyCode::kUntypable, key.modifiers);

@@ -2,7 +2,8 @@
 // name between angle brackets with the modifiers held before it:
 //   <Enter> <Tab> <Esc> <Backspace> <Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn>
 //   <Ins> <Del> <F1> ... <F12>, <Shift+Tab>, <Ctrl+Left>, <Alt+F4>, <Ctrl+C> (a control code),
-//   <Alt+x> (a character with Alt), and <lt> for the character '<'.
+//   <Alt+x> (a character with Alt, one beyond ASCII too: <Alt+é>), and <lt> for the
+//   character '<'.
 // Line ends in the file are for reading only and type nothing.
 #pragma once
 

@@ -150,6 +150,56 @@ TEST(TypedAhead, TheKeyPromptTakesOneKeyAndTheRestReachesTheShell) {
   EXPECT_EQ(term.Screen().find("xecho"), std::string::npos) << term.Screen();
 }
 
+// A line pasted right behind the key that ends the program waits while the terminal is raw,
+// its Enter a CR: the shell must get it as typed in the terminal's normal mode, its line end
+// a line end, also a shell that reads cooked lines (dash) and has no line editor of its own.
+TEST(TypedAhead, ALinePastedBehindTheLastKeyRunsInEveryShell) {
+  const struct {
+    const char* name;
+    std::vector<std::string> command;
+  } kShells[] = {
+      {"dash", {"dash", "-i"}},
+      {"bash", {"bash", "--norc", "--noprofile", "-i"}},
+      {"zsh", {"zsh", "-f", "-i"}},
+  };
+  const struct {
+    const char* what;
+    const char* args;
+    const char* waits_for;  // the question or prompt at which the key is typed
+    const char* key;        // ends the program
+  } kEnds[] = {
+      {"after the last answer", " -C", "NUMBER  1 ", "\r"},
+      {"after the key prompt's key", " -R", "Hit any key to return to system", "x"},
+  };
+  for (const auto& shell : kShells) {
+    for (const auto& end : kEnds) {
+      const std::string what = std::string(shell.name) + ", " + end.what;
+      TempDir dir;
+      if (std::string(end.args) == " -R") {
+        ASSERT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0) << what;  // a failure
+      }
+      PtyTerminal term(24, 80);
+      RunOptions terminal;
+      terminal.command = shell.command;
+      ASSERT_TRUE(StartShell(term, dir, terminal)) << what << "\n" << term.Screen();
+      term.Type(ProgramLine() + end.args + "\r");
+      if (std::string(end.args) == " -C") {
+        ASSERT_TRUE(term.WaitForText("(AND PATH?) ?")) << what << "\n" << term.Screen();
+        term.Type("play\r");
+      }
+      ASSERT_TRUE(term.WaitForText(end.waits_for)) << what << "\n" << term.Screen();
+      ASSERT_TRUE(term.WaitForKeyRead()) << what;
+      // One write: the pasted line is in the terminal before the program reads its key.
+      term.Type(std::string(end.key) + "touch xpst\r");
+      ASSERT_TRUE(term.WaitFor([&] { return !term.FindProgram(); })) << what;
+      term.Type("touch done\r");
+      ASSERT_TRUE(term.WaitFor([&] { return dir.Exists("done"); })) << what << "\n"
+                                                                    << term.Screen();
+      EXPECT_TRUE(dir.Exists("xpst")) << what << "\n" << term.Screen();
+    }
+  }
+}
+
 TEST(TypedAhead, AnswersTypedBeforeTheDialogueStartsMakeTheConfiguration) {
   TempDir dir;
   PtyTerminal term(24, 80);

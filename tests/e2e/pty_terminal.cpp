@@ -328,7 +328,7 @@ void PtyTerminal::Start(const RunOptions& options) {
 }
 
 bool StartShell(PtyTerminal& term, const TempDir& dir, RunOptions shell) {
-  shell.command = {"bash", "--norc", "--noprofile", "-i"};
+  if (shell.command.empty()) shell.command = {"bash", "--norc", "--noprofile", "-i"};
   shell.directory = dir.path();
   shell.environment = {"PS1=sh> ", "HISTFILE=/dev/null", "PROMPT_COMMAND="};
   term.Start(shell);

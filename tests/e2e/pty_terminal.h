@@ -160,7 +160,8 @@ class PtyTerminal {
 };
 
 /// Starts an interactive shell on the terminal in the folder, with job control, no start-up
-/// files and the prompt "sh> ", and waits for its prompt; the terminal as the options say.
+/// files and the prompt "sh> ", and waits for its prompt; the terminal as the options say,
+/// and the shell the options' command (bash when none is named).
 bool StartShell(PtyTerminal& term, const TempDir& dir, RunOptions terminal = {});
 
 /// A command for that shell that waits, reading nothing, until the folder holds the file

@@ -1,7 +1,8 @@
 // The program among the shells users run, in tmux: what it only prints leaves a half-typed
 // line to a shell that reads cooked lines (dash), the key prompt after a stop and "fg" in
-// bash and zsh, a key of several bytes under LANG=C, and a terminal that is not the
-// program's controlling one (setsid without -c).
+// bash and zsh, a key of several bytes under LANG=C and the keys and reports real terminals
+// send at the key prompt in bash, zsh and dash, and a terminal that is not the program's
+// controlling one (setsid without -c).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -30,6 +31,12 @@ int RowsStartingWith(const std::vector<std::string>& rows, const std::string& te
   return static_cast<int>(std::count_if(rows.begin(), rows.end(), [&](const std::string& row) {
     return row.compare(0, text.size(), text) == 0;
   }));
+}
+
+// Runs "solfara -R" in a folder where it fails and waits until its key prompt reads a key.
+bool AtTheKeyPrompt(TmuxSession& tmux) {
+  tmux.RunLine("solfara -R");
+  return tmux.WaitForText(kKeyPrompt) && tmux.WaitForKeyRead();
 }
 
 // A line typed during the sleep waits in the terminal, half typed; after the program the
@@ -75,9 +82,7 @@ TEST(ShellKeyPrompt, AfterAStopAndFgThePromptComesAgainBelowTheShellsLines) {
       TempDir dir;
       ASSERT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0);  // a failure report
       TmuxSession tmux(dir.path(), 24, 80, Trace::kNone, shell.command);
-      tmux.RunLine("solfara -R");
-      ASSERT_TRUE(tmux.WaitForText(kKeyPrompt)) << what << "\n" << tmux.Screen();
-      ASSERT_TRUE(tmux.WaitForKeyRead()) << what;
+      ASSERT_TRUE(AtTheKeyPrompt(tmux)) << what << "\n" << tmux.Screen();
       const std::optional<pid_t> program = tmux.FindProgram();
       ASSERT_TRUE(program.has_value()) << what;
       ::kill(*program, stop);
@@ -128,14 +133,58 @@ TEST(ShellKeyPrompt, ACharacterOfSeveralBytesUnderLangCIsOneKey) {
   std::vector<std::string> shell = {"env", "LANG=C", "LC_ALL=C"};
   shell.insert(shell.end(), kBash.begin(), kBash.end());
   TmuxSession tmux(dir.path(), 24, 80, Trace::kNone, shell);
-  tmux.RunLine("solfara -R");
-  ASSERT_TRUE(tmux.WaitForText(kKeyPrompt)) << tmux.Screen();
-  ASSERT_TRUE(tmux.WaitForKeyRead());
+  ASSERT_TRUE(AtTheKeyPrompt(tmux)) << tmux.Screen();
   tmux.SendBytes("\xc3\xa9");  // é
   ASSERT_TRUE(tmux.WaitForShell()) << tmux.Screen();
   tmux.RunLine("echo ra''n");
   ASSERT_TRUE(tmux.WaitFor([&] { return RowOf(tmux.Rows(), "ran") != 0; })) << tmux.Screen();
   EXPECT_EQ(tmux.Screen().find("command not found"), std::string::npos) << tmux.Screen();
+}
+
+// What terminals send as one key at the key prompt is taken whole, and no byte of it reaches
+// the shell; mouse reports, which a program may have left on, are no key and are dropped
+// whole (a press and its release alike), so a key typed after them ends the prompt. The
+// shell's next command then runs as typed.
+TEST(ShellKeyPrompt, EachKeyIsTakenWholeAndTheNextCommandRunsInEveryShell) {
+  const struct {
+    const char* name;
+    std::vector<std::string> command;
+  } kShells[] = {{"bash", kBash}, {"zsh", kZsh}, {"dash", kDash}};
+  const struct {
+    const char* what;
+    std::string bytes;
+  } kKeys[] = {
+      {"Alt+\u00e9", "\x1b\xc3\xa9"},
+      {"Alt+\u20ac", "\x1b\xe2\x82\xac"},
+      {"Alt+U+1F600", "\x1b\xf0\x9f\x98\x80"},
+      {"an X10 mouse press and release, then a key", "\x1b[M !!\x1b[M#!!x"},
+      {"an SGR mouse press and release, then a key", "\x1b[<0;1;1M\x1b[<0;1;1mx"},
+      {"a bracketed paste of a line", "\x1b[200~touch pasted\r\x1b[201~"},
+  };
+  for (const auto& shell : kShells) {
+    for (const auto& key : kKeys) {
+      const std::string what = std::string(shell.name) + ", " + key.what;
+      TempDir dir;
+      ASSERT_EQ(::mkdir(dir.File("SOLFARA.CFG").c_str(), 0755), 0);  // a failure report
+      TmuxSession tmux(dir.path(), 24, 80, Trace::kNone, shell.command);
+      ASSERT_TRUE(AtTheKeyPrompt(tmux)) << what << "\n" << tmux.Screen();
+      tmux.SendBytes(key.bytes);
+      if (!tmux.WaitForShell()) {
+        ADD_FAILURE() << what << ": the key did not end the prompt\n" << tmux.Screen();
+        continue;
+      }
+      tmux.RunLine("echo ne''xt");
+      if (!tmux.WaitFor([&] { return RowOf(tmux.Rows(), "next") != 0; })) {
+        ADD_FAILURE() << what << ": the command did not run\n" << tmux.Screen();
+        continue;
+      }
+      // Nothing came before the command typed, nor ran.
+      EXPECT_NE(RowOf(tmux.Rows(), "sh> echo ne''xt"), 0) << what << "\n" << tmux.Screen();
+      EXPECT_EQ(tmux.Screen().find("not found"), std::string::npos) << what << "\n"
+                                                                    << tmux.Screen();
+      EXPECT_FALSE(dir.Exists("pasted")) << what;
+    }
+  }
 }
 
 // setsid without -c: the terminal is the program's standard handles but not its controlling

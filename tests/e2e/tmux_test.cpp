@@ -300,6 +300,20 @@ TEST(TmuxKeys, TheBytesRealTerminalsSendForKeys) {
        "abcx\x08"
        "d\r",
        "abcd", false},
+      {"kitty's Ctrl+J ends the answer, as LF", "kj\x1b[106;5u", "kj", false},
+      {"modifyOtherKeys' Ctrl+J ends the answer, as LF", "mj\x1b[27;5;106~", "mj", false},
+      {"kitty's Ctrl+M ends the answer, as CR", "km\x1b[109;5u", "km", false},
+      {"modifyOtherKeys' Ctrl+M ends the answer, as CR", "mm\x1b[27;5;109~", "mm", false},
+      {"kitty's Enter ends the answer", "ke\x1b[13u", "ke", false},
+      {"Alt with a character beyond ASCII is ignored whole",
+       "ab\x1b\xe2\x82\xac"
+       "c\x1b\xf0\x9f\x98\x80"
+       "d\r",
+       "abcd", false},
+      {"X10 mouse reports are no keys", "ab\x1b[M !!\x1b[M#!!cd\r", "abcd", false},
+      {"SGR mouse reports are no keys", "ab\x1b[<0;1;1M\x1b[<0;1;1mcd\r", "abcd", false},
+      {"a bracketed paste is typed, its markers no keys", "\x1b[200~pasted\x1b[201~\r", "pasted",
+       false},
       {"Shift+F3 is a key, not a cursor report", "two\x1b[1;2R", "two", true},
   };
   TempDir dir;

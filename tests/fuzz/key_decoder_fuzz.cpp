@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       d = solfara::platform::DecodeKey(bytes, true, report_awaited);  // the wait ran out
     if (!d.complete || d.consumed == 0 || d.consumed > bytes.size()) std::abort();
     // Only an awaited answer is one; and bytes never break the line or change the screen.
-    if (d.cursor_report && !report_awaited) std::abort();
+    if (d.sequence == solfara::platform::Sequence::kCursorReport && !report_awaited) std::abort();
     const solfara::platform::KeyCode code = d.key.code;
     if (code == solfara::platform::KeyCode::kBreak) std::abort();
     if (code == solfara::platform::KeyCode::kScreenChanged) std::abort();

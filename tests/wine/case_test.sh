@@ -291,6 +291,9 @@ parse_keys() {
       { [[ $modifiers != *C* ]] || [[ $rest =~ ^[@-_a-z]$ ]]; }; then
       # A capital is typed as itself; Ctrl gives a control code with a letter or @[\]^_.
       key_names+=("") key_characters+=("$rest")
+    elif [ "$modifiers" = A ] && [ "${#rest}" -eq 1 ] && [[ $rest != [\ -~] ]]; then
+      # Alt with one character beyond ASCII.
+      key_names+=("") key_characters+=("$rest")
     else
       broken "keys: no key named <$spelt>"
     fi

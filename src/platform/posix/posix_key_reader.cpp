@@ -19,14 +19,6 @@ namespace {
 constexpr int kEscTimeoutMs = 30;      // a lone Esc is the Esc key after this
 constexpr int kReportTimeoutMs = 500;  // long enough for a slow remote link
 
-// The bytes after a lead byte of UTF-8.
-std::size_t ContinuationBytes(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return 0;
-}
-
 // The answer to ESC [ 6 n: ESC [ row ; column R. Bytes around it are keys typed ahead.
 bool TakeCursorReport(std::string& bytes, CellPosition& at) {
   for (std::size_t start = bytes.find("\x1b["); start != std::string::npos;
@@ -104,10 +96,14 @@ std::optional<Key> PosixKeyReader::TakeKey(bool no_more) {
     if (!d.complete) return std::nullopt;
     keys_.erase(0, d.consumed);
     // The answer to a question that stopped waiting for it: not a key.
-    if (d.cursor_report) {
+    if (d.sequence == Sequence::kCursorReport) {
       question_waiting_ = false;
       continue;
     }
+    // A mouse report is no key, wherever one is read: dropped whole, so that neither the
+    // press nor its release, which comes later, ever ends a key wait or reaches the shell.
+    if (d.sequence == Sequence::kMouseReport) continue;
+    paste_started_ = d.sequence == Sequence::kPasteStart;
     return d.key;
   }
 }
@@ -116,6 +112,7 @@ Key PosixKeyReader::ReadKey() {
   // A new key wait: whether the terminal is the program's is asked afresh.
   tty_.BeginKeyWait();
   waits_.BeforeKeyWait();
+  paste_started_ = false;
   const Key key = NextKey();
   told_resizes_ = Resizes();
   told_continues_ = Continues();
@@ -149,16 +146,39 @@ Key PosixKeyReader::ReadWholeKey() {
     if (told_continues_ != continues) return key;  // went on after a stop
     key = ReadKey();
   }
+  if (paste_started_) {
+    TakePaste();
+    return key;
+  }
   if (key.code != KeyCode::kCharacter || key.modifiers.any()) return key;
   // The rest of a character of several bytes belongs to it, not to the next program: known
   // by the shape of its bytes, since terminals send UTF-8 whatever the locale says.
-  for (std::size_t rest = ContinuationBytes(key.character); rest > 0; --rest) {
+  for (std::size_t rest = Utf8ContinuationBytes(key.character); rest > 0; --rest) {
     if (keys_.empty() && ReadByte(kEscTimeoutMs) != Read::kByte) break;
     const auto next = static_cast<unsigned char>(keys_.front());
     if ((next & 0xC0) != 0x80) break;
     keys_.erase(0, 1);
   }
   return key;
+}
+
+// A bracketed paste is one key, the text pasted and its end marker with it: neither a line of
+// it nor the marker may reach the next program as typed. Read to the end marker, or until the
+// terminal sends nothing for as long as a slow link may take; only the marker's length is kept.
+void PosixKeyReader::TakePaste() {
+  paste_started_ = false;
+  for (;;) {
+    if (const std::size_t end = keys_.find(kPasteEnd); end != std::string::npos) {
+      keys_.erase(0, end + kPasteEnd.size());
+      return;
+    }
+    if (keys_.size() > kPasteEnd.size()) keys_.erase(0, keys_.size() - kPasteEnd.size());
+    const Read read = ReadByte(kReportTimeoutMs);
+    if (read == Read::kNothing || read == Read::kGone) {
+      keys_.clear();
+      return;
+    }
+  }
 }
 
 std::optional<Key> PosixKeyReader::PollKey() {

@@ -1,7 +1,7 @@
 // Keys read from the terminal one byte at a time, so that nothing typed for the next program
 // is taken: the bytes read and not yet taken as keys, a lone Esc told from the start of a
-// sequence by a short wait, and the answer to the cursor position question, which arrives
-// among the keys.
+// sequence by a short wait, the answer to the cursor position question, which arrives
+// among the keys, and mouse reports, which are dropped.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,8 @@ class PosixKeyReader {
   /// The next key; kScreenChanged when the window changed or the program went on after a
   /// stop since the last key, kBreak when the terminal is gone.
   Key ReadKey();
-  /// One key with every byte it came as; kScreenChanged only after a continue.
+  /// One key with every byte it came as (a bracketed paste: its text and end marker too);
+  /// kScreenChanged only after a continue.
   Key ReadWholeKey();
   /// The next key if one is already waiting, without waiting.
   std::optional<Key> PollKey();
@@ -58,11 +59,13 @@ class PosixKeyReader {
   Read ReadByte(int timeout_ms);
   Key NextKey();
   std::optional<Key> TakeKey(bool no_more);
+  void TakePaste();
 
   PosixTty& tty_;
   KeyWaits& waits_;
   std::string keys_;               // bytes read from the terminal and not yet taken as keys
   bool question_waiting_ = false;  // asked, and the answer has not come yet
+  bool paste_started_ = false;     // the key ReadKey last gave began a bracketed paste
   int told_resizes_ = 0;           // window changes when ReadKey last returned
   int told_continues_ = 0;         // continues when ReadKey last returned
 };

@@ -134,8 +134,10 @@ Key CodeKey(int code, Modifiers m, bool other_modifier) {
   m.shift = false;
   if (m.ctrl) {
     if (const std::optional<std::uint8_t> control = CtrlCode(c)) {
+      // The key that the control code is when typed as a byte: Ctrl+J and Ctrl+M are Enter,
+      // as LF and CR are, Ctrl+H Backspace, Ctrl+I Tab.
       m.ctrl = false;
-      return ControlKey(*control, m);
+      return ByteKey(*control, m);
     }
   }
   return CharacterKey(typed, m);
@@ -173,8 +175,17 @@ Decoded CsiFinal(std::string_view bytes, std::uint8_t c, std::size_t used, const
   // The answer to the cursor question, ESC [ row ; column R, while one waits; otherwise
   // the same bytes are F3 with Shift, Ctrl or Alt.
   if (c == 'R' && p.count == 1) {
-    if (report_awaited) return Decoded{true, {}, used, true};
+    if (report_awaited) return Decoded{true, KeyOf(KeyCode::kOther), used, Sequence::kCursorReport};
     if (p.values[0] != 1) return Decoded{true, KeyOf(KeyCode::kOther), used};
+  }
+  // Mouse reports in SGR's form, ESC [ < button ; column ; row M (m for a release), and in
+  // rxvt's, ESC [ button ; column ; row M.
+  if ((c == 'M' || c == 'm') && (bytes[2] == '<' || (c == 'M' && p.count == 2))) {
+    return Decoded{true, KeyOf(KeyCode::kOther), used, Sequence::kMouseReport};
+  }
+  // A bracketed paste begins.
+  if (c == '~' && p.values[0] == 200 && p.count == 0) {
+    return Decoded{true, KeyOf(KeyCode::kOther), used, Sequence::kPasteStart};
   }
   if (p.event == kRelease) return Decoded{true, KeyOf(KeyCode::kOther), used};
   const int parameter = p.count >= 1 ? p.values[1] : 0;
@@ -201,6 +212,19 @@ Decoded CsiFinal(std::string_view bytes, std::uint8_t c, std::size_t used, const
   return Decoded{true, CursorKey(static_cast<char>(c), m), used};
 }
 
+// A mouse report in X10's form: ESC [ M and three bytes of any value (the button, the column
+// and the row, each plus 32), taken whole. Cut short for good, it is what came of it; ESC [ M
+// with nothing after it is a key that names none of the PC keyboard's.
+Decoded DecodeX10Mouse(std::string_view bytes, bool no_more) {
+  constexpr std::size_t kLength = 6;
+  if (bytes.size() >= kLength) {
+    return Decoded{true, KeyOf(KeyCode::kOther), kLength, Sequence::kMouseReport};
+  }
+  if (!no_more) return Decoded{false, {}, 0};
+  if (bytes.size() == 3) return Decoded{true, KeyOf(KeyCode::kOther), 3};
+  return Decoded{true, KeyOf(KeyCode::kOther), bytes.size(), Sequence::kMouseReport};
+}
+
 Decoded DecodeCsi(std::string_view bytes, bool no_more, bool report_awaited, Modifiers extra) {
   // bytes[0] is ESC, bytes[1] is '['.
   if (bytes.size() >= 3 && bytes[2] == '[') {  // Linux console F1 to F5: ESC [ [ A..E
@@ -209,6 +233,7 @@ Decoded DecodeCsi(std::string_view bytes, bool no_more, bool report_awaited, Mod
     if (c >= 'A' && c <= 'E') return Decoded{true, KeyOf(FunctionKey(c - 'A' + 1)), 4};
     return Decoded{true, KeyOf(KeyCode::kOther), 4};
   }
+  if (bytes.size() >= 3 && bytes[2] == 'M') return DecodeX10Mouse(bytes, no_more);
   CsiParameters p;
   std::size_t field = 0;  // the sub-field of the field being read
   for (std::size_t i = 2; i < bytes.size(); ++i) {
@@ -272,6 +297,13 @@ Decoded DecodeSs3(std::string_view bytes, bool no_more, Modifiers extra) {
 
 }  // namespace
 
+std::size_t Utf8ContinuationBytes(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return 0;
+}
+
 Decoded DecodeKey(std::string_view bytes, bool no_more, bool report_awaited) {
   if (bytes.empty()) return Decoded{false, {}, 0};
   const auto first = static_cast<std::uint8_t>(bytes[0]);
@@ -291,14 +323,30 @@ Decoded DecodeKey(std::string_view bytes, bool no_more, bool report_awaited) {
     }
     const std::string_view rest = bytes.substr(1);
     Decoded inner{true, KeyOf(KeyCode::kEsc), 1};
-    if (rest[1] == '[') inner = DecodeCsi(rest, no_more, false, kAlt);
+    if (rest[1] == '[') inner = DecodeCsi(rest, no_more, report_awaited, kAlt);
     if (rest[1] == 'O') inner = DecodeSs3(rest, no_more, kAlt);
     if (!inner.complete) return inner;
-    if (inner.consumed > 1) return Decoded{true, inner.key, inner.consumed + 1};
+    // A report or a paste is no key that Alt could be held with: the Esc key came first.
+    if (inner.consumed > 1 && inner.sequence == Sequence::kKey) {
+      return Decoded{true, inner.key, inner.consumed + 1};
+    }
     return Decoded{true, KeyOf(KeyCode::kEsc), 1};
   }
   // Esc and a byte at once is Alt with that key ("meta sends Esc"): a letter, Enter, a
-  // blank, a digit, Backspace, ...
+  // blank, a digit, Backspace, ... With a character beyond ASCII, Alt is held with the whole
+  // character, all its UTF-8 bytes, which no key of the PC keyboard types.
+  if (const std::size_t rest = Utf8ContinuationBytes(second); rest > 0) {
+    std::size_t used = 2;
+    while (used < 2 + rest) {
+      if (used == bytes.size()) {
+        if (!no_more) return Decoded{false, {}, 0};
+        break;
+      }
+      if ((static_cast<std::uint8_t>(bytes[used]) & 0xC0) != 0x80) break;
+      ++used;
+    }
+    return Decoded{true, KeyOf(KeyCode::kOther, kAlt), used};
+  }
   return Decoded{true, ByteKey(second, kAlt), 2};
 }
 

@@ -33,8 +33,17 @@ void PosixTty::Open() {
   if (key_fd_ >= 0 && GetModes(key_fd_, saved_modes_)) {
     have_saved_modes_ = true;
     raw_modes_ = saved_modes_;
-    raw_modes_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                                 ICRNL | IXON | IXOFF);
+    // The line ends are translated as in the normal mode (ICRNL, INLCR and IGNCR stay as they
+    // were found), since the key decoder takes CR and LF alike as Enter. Bytes that arrive
+    // while the terminal is raw and that the program does not read belong to the next
+    // program, and the kernel translates input as it comes, by the modes then in force: the
+    // bytes already waiting keep their raw form when the normal mode returns (turning ICANON
+    // on only makes them one line as they stand, with no line end added). Had CR stayed CR, a
+    // line pasted after the last answer would reach a shell that reads cooked lines (dash)
+    // with no line end, and run glued to the next one typed. Reading them away and pushing
+    // them back (TIOCSTI) is no way out: newer kernels refuse it (dev.tty.legacy_tiocsti), and
+    // bytes that arrive in between would pass those pushed back.
+    raw_modes_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | IXON | IXOFF);
     raw_modes_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw_modes_.c_cflag |= CS8;
     raw_modes_.c_cc[VMIN] = 1;

@@ -21,7 +21,10 @@ struct Case {
   std::string bytes;
   Key key;
   std::size_t consumed;
+  Sequence sequence = Sequence::kKey;
 };
+
+constexpr Sequence kMouse = Sequence::kMouseReport;
 
 // Each sequence and the key it reports as pressed, with its modifiers.
 const Case kCases[] = {
@@ -101,6 +104,13 @@ const Case kCases[] = {
     {"Alt+.", "\x1b.", Ch('.', kAlt), 2},
     {"Alt+Backspace", "\x1b\x7f", K(KeyCode::kBackspace, kAlt), 2},
     {"Alt with a control code", "\x1b\x01", Ctl(1, kAlt), 2},
+    // Alt with a character beyond ASCII: Esc and all of the character's UTF-8 bytes.
+    {"Alt+\u00e9: two bytes", "\x1b\xc3\xa9", K(KeyCode::kOther, kAlt), 3},
+    {"Alt+\u20ac: three bytes", "\x1b\xe2\x82\xac", K(KeyCode::kOther, kAlt), 4},
+    {"Alt+U+1F600: four bytes", "\x1b\xf0\x9f\x98\x80", K(KeyCode::kOther, kAlt), 5},
+    {"Alt+\u00e9, then a letter", "\x1b\xc3\xa9x", K(KeyCode::kOther, kAlt), 3},
+    {"Alt with a lead byte cut short by a letter", "\x1b\xe2\x82x", K(KeyCode::kOther, kAlt), 3},
+    {"Alt with a lone continuation byte is Alt with that byte", "\x1b\xa9", Ch(0xA9, kAlt), 2},
     {"Esc, then Esc and a letter: the first is the Esc key",
      "\x1b\x1b"
      "a",
@@ -135,7 +145,14 @@ const Case kCases[] = {
     {"u Ctrl+C is its control code", "\x1b[99;5u", Ctl(3), 7},
     {"u Ctrl+Shift+C named by the capital", "\x1b[67;5u", Ctl(3), 7},
     {"u Ctrl+Shift+C named by the small letter", "\x1b[99;6u", Ctl(3), 7},
-    {"u Ctrl+[ is the code of Esc", "\x1b[91;5u", Ctl(27), 7},
+    {"u Ctrl+[ is Esc, as its code", "\x1b[91;5u", K(KeyCode::kEsc), 7},
+    {"u Ctrl+J is Enter, as LF", "\x1b[106;5u", K(KeyCode::kEnter), 8},
+    {"u Ctrl+Shift+J is Enter, as LF", "\x1b[106;6u", K(KeyCode::kEnter), 8},
+    {"u Ctrl+Alt+J is Alt+Enter, as Esc and LF", "\x1b[106;7u", K(KeyCode::kEnter, kAlt), 8},
+    {"u Ctrl+M is Enter, as CR", "\x1b[109;5u", K(KeyCode::kEnter), 8},
+    {"u Ctrl+H is Backspace, as its code", "\x1b[104;5u", K(KeyCode::kBackspace), 8},
+    {"u Ctrl+I is Tab, as its code", "\x1b[105;5u", K(KeyCode::kTab), 8},
+    {"u LF is Enter", "\x1b[10u", K(KeyCode::kEnter), 5},
     {"u Ctrl+Space is NUL", "\x1b[32;5u", Ctl(0), 7},
     {"u Ctrl+digit has no control code", "\x1b[49;5u", Ch('1', kCtrl), 7},
     {"u Ctrl+Alt+C is Alt with code 3, as Esc and code 3", "\x1b[99;7u", Ctl(3, kAlt), 7},
@@ -173,6 +190,9 @@ const Case kCases[] = {
     // xterm's modifyOtherKeys in its first form: ESC [ 27 ; modifiers ; code ~.
     {"27~ Ctrl+C is its control code", "\x1b[27;5;99~", Ctl(3), 10},
     {"27~ Ctrl+Enter is Enter", "\x1b[27;5;13~", K(KeyCode::kEnter), 10},
+    {"27~ Ctrl+J is Enter, as LF", "\x1b[27;5;106~", K(KeyCode::kEnter), 11},
+    {"27~ Ctrl+M is Enter, as CR", "\x1b[27;5;109~", K(KeyCode::kEnter), 11},
+    {"27~ Enter", "\x1b[27;1;13~", K(KeyCode::kEnter), 10},
     {"27~ Shift+Tab", "\x1b[27;2;9~", K(KeyCode::kTab, kShift), 9},
     {"27~ Alt+Shift+letter is the capital", "\x1b[27;4;65~", Ch('A', kAlt), 10},
     {"27~ Ctrl+Backspace", "\x1b[27;5;127~", K(KeyCode::kBackspace, kCtrl), 11},
@@ -182,13 +202,32 @@ const Case kCases[] = {
     {"kitty's Super+Right is Right", "\x1b[1;9C", K(KeyCode::kRight), 6},
     {"kitty's release of Right is no key", "\x1b[1;1:3C", K(KeyCode::kOther), 8},
     {"u then more keys", "\x1b[99;5uab", Ctl(3), 7},
+    // Mouse reports, left on by another program: no key, each taken whole.
+    {"X10 mouse press", "\x1b[M !!", K(KeyCode::kOther), 6, kMouse},
+    {"X10 mouse release", "\x1b[M#!!", K(KeyCode::kOther), 6, kMouse},
+    {"X10 mouse past column 95: bytes from 80h on", "\x1b[M \xc3\xa9", K(KeyCode::kOther), 6,
+     kMouse},
+    {"X10 mouse: its bytes are taken whatever they look like", "\x1b[M~;R", K(KeyCode::kOther), 6,
+     kMouse},
+    {"X10 mouse, then a letter", "\x1b[M !!x", K(KeyCode::kOther), 6, kMouse},
+    {"SGR mouse press", "\x1b[<0;12;5M", K(KeyCode::kOther), 10, kMouse},
+    {"SGR mouse release", "\x1b[<0;12;5m", K(KeyCode::kOther), 10, kMouse},
+    {"SGR mouse wheel", "\x1b[<65;200;60M", K(KeyCode::kOther), 13, kMouse},
+    {"rxvt's mouse report", "\x1b[32;12;5M", K(KeyCode::kOther), 10, kMouse},
+    // Bracketed paste: the start marker says so; the end marker is no key.
+    {"paste start", "\x1b[200~abc", K(KeyCode::kOther), 6, Sequence::kPasteStart},
+    {"paste end", "\x1b[201~", K(KeyCode::kOther), 6},
+    // Esc before a report or a paste is the Esc key: no Alt is held with those.
+    {"Esc, then a mouse report", "\x1b\x1b[M !!", K(KeyCode::kEsc), 1},
+    {"Esc, then an SGR mouse report", "\x1b\x1b[<0;1;1M", K(KeyCode::kEsc), 1},
+    {"Esc, then a paste", "\x1b\x1b[200~", K(KeyCode::kEsc), 1},
 };
 
 TEST(KeyDecoderTest, SequencesOfTheTerminalsInUse) {
   for (const Case& c : kCases) {
     const Decoded d = DecodeKey(c.bytes, false, false);
     EXPECT_TRUE(d.complete) << c.what;
-    EXPECT_FALSE(d.cursor_report) << c.what;
+    EXPECT_EQ(d.sequence, c.sequence) << c.what;
     EXPECT_EQ(d.key, c.key) << c.what;
     EXPECT_EQ(d.consumed, c.consumed) << c.what;
   }
@@ -238,18 +277,38 @@ TEST(KeyDecoderTest, ALoneEscIsEscWhenNothingFollows) {
   }
 }
 
+// Bytes that begin a key and are cut short for good, the wait for the rest having run out.
+TEST(KeyDecoderTest, AKeyCutShortForGoodIsWhatCameOfIt) {
+  const Case kCut[] = {
+      {"Alt with half a character", "\x1b\xc3", K(KeyCode::kOther, kAlt), 2},
+      {"Alt with two thirds of a character", "\x1b\xe2\x82", K(KeyCode::kOther, kAlt), 3},
+      {"half a mouse report", "\x1b[M !", K(KeyCode::kOther), 5, kMouse},
+      {"ESC [ M alone is a key of no meaning", "\x1b[M", K(KeyCode::kOther), 3},
+  };
+  for (const Case& c : kCut) {
+    EXPECT_FALSE(DecodeKey(c.bytes, false, false).complete) << c.what;
+    const Decoded d = DecodeKey(c.bytes, true, false);
+    EXPECT_TRUE(d.complete) << c.what;
+    EXPECT_EQ(d.sequence, c.sequence) << c.what;
+    EXPECT_EQ(d.key, c.key) << c.what;
+    EXPECT_EQ(d.consumed, c.consumed) << c.what;
+  }
+}
+
 TEST(KeyDecoderTest, AReportIsTheAnswerOnlyWhileAQuestionWaits) {
   for (const std::string report : {"\x1b[24;80R", "\x1b[1;2R"}) {
     const Decoded answer = DecodeKey(report, false, true);
     EXPECT_TRUE(answer.complete) << report.substr(1);
-    EXPECT_TRUE(answer.cursor_report) << report.substr(1);
+    EXPECT_EQ(answer.sequence, Sequence::kCursorReport) << report.substr(1);
     EXPECT_EQ(answer.consumed, report.size());
     const Decoded key = DecodeKey(report, false, false);
-    EXPECT_FALSE(key.cursor_report) << report.substr(1);
+    EXPECT_EQ(key.sequence, Sequence::kKey) << report.substr(1);
     EXPECT_EQ(key.consumed, report.size());
   }
   // Esc alone, then Esc, then the answer: no key gets the answer's bytes.
   EXPECT_EQ(DecodeKey("\x1b\x1b", true, true).consumed, 1U);
+  EXPECT_EQ(DecodeKey("\x1b\x1b[24;80R", false, true).key, K(KeyCode::kEsc));
+  EXPECT_EQ(DecodeKey("\x1b\x1b[24;80R", false, true).consumed, 1U);
 }
 
 TEST(KeyDecoderTest, RunawaySequencesEnd) {
