@@ -2,7 +2,7 @@
 // small environment and with 100,000 strings: it plays, configures, lists its options or
 // reports "Out of memory", or the system's loader refuses to start it (status 127, its own
 // message), and never ends by a signal. Below the floors named here the kernel or the loader
-// ends the start by SIGSEGV before any of the program's code runs; the README names them.
+// may end the start by SIGSEGV before any of the program's code runs; the README names them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -30,10 +30,13 @@ using testing::FailureMessageOf;
 constexpr long kKilobyte = 1024;
 constexpr long kTop = 16 * 1024 * kKilobyte;
 constexpr long kStep = 8 * kKilobyte;
-// The start-up floors, with some room above what was measured: with a small environment no
-// start ended by a signal from 1,000 KB up, with 100,000 strings none from 2,320 KB up.
+// The start-up floors, with some room above what was measured. With a small environment no
+// start ended by a signal from 1,000 KB up. With 100,000 strings the system's loader finds no
+// room for the C library up to about 5,150 KB, and there it now and then ends by SIGSEGV
+// itself (in _dl_map_object_from_fd, as address space randomization places the stack),
+// before any of the program's code runs; from 5,152 KB up it always started the program.
 constexpr long kFloor = 1024 * kKilobyte;
-constexpr long kFloorWithHugeEnvironment = 2560 * kKilobyte;
+constexpr long kFloorWithHugeEnvironment = 5632 * kKilobyte;
 
 struct Mode {
   const char* name;
