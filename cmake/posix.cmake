@@ -7,7 +7,7 @@ add_library(solfara_posix STATIC
   src/platform/posix/posix_files.cpp
   src/platform/posix/posix_handles.cpp
   src/platform/posix/posix_host.cpp
-  src/platform/posix/posix_key_reader.cpp
+  src/platform/posix/key_buffer.cpp
   src/platform/posix/posix_keys.cpp
   src/platform/posix/posix_machine.cpp
   src/platform/posix/posix_processes.cpp

@@ -98,6 +98,30 @@ TEST(TerminalCalls, OutsideTheDialogueNothingIsAskedAndNoModeChangesBeforeAKeyIs
   }
 }
 
+// Output that only prints on a terminal changes nothing there, so nothing needs giving back:
+// the option list installs no handler, no signal stack and no signal handle.
+TEST(TerminalCalls, TheOptionListOnATerminalInstallsNoSignalHandling) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
+  TempDir dir;
+  PtyTerminal term(24, 80);
+  RunOptions options = Options(dir, {"x"});
+  const std::string calls =
+      "trace=" + Calls({"fcntl", "write", "rt_sigaction", "sigaltstack", "signalfd4"});
+  options.wrapper = {"strace", "-qq", "-xx", "-e", calls, "-o", dir.File("trace")};
+  term.Start(options);
+  ASSERT_TRUE(term.WaitExit().has_value());
+  EXPECT_NE(term.Output().find("COMMAND LINE OPTIONS"), std::string::npos) << term.Output();
+  bool listed = false;
+  for (const std::string& line : OwnLines(dir.Read("trace"))) {
+    listed = listed || WrittenBy(line).find("COMMAND LINE OPTIONS") != std::string::npos;
+    for (const char* call : {"rt_sigaction(", "sigaltstack(", "signalfd"}) {
+      EXPECT_NE(line.rfind(call, 0), 0U) << line;
+    }
+  }
+  // The list's write is in the trace, so the trace holds the program's own calls.
+  EXPECT_TRUE(listed) << dir.Read("trace");
+}
+
 // The option list sent to a file, standard input the terminal or a file too: the program only
 // asks whether each standard handle is a terminal, once each. It opens no terminal, reads no
 // modes, asks no window size and installs none of the terminal's signal handlers.

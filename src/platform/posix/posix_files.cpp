@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/posix_signals.h"
 
 namespace solfara::platform {
 
@@ -101,6 +103,8 @@ TransferResult PosixFiles::Read(const int& fd, std::uint32_t offset, char* buffe
 }
 
 TransferResult PosixFiles::Write(const int& fd, std::uint32_t offset, std::string_view bytes) {
+  // A file too large for the process's limit is a full disk, never the end of the program.
+  Ignore(SIGXFSZ);
   const ssize_t n = Repeated(
       [&] { return ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
   if (n < 0) return TransferResult{StatusOfErrno(errno, FileStep::kWrite), 0};

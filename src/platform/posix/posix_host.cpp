@@ -39,8 +39,7 @@ std::vector<std::string> PosixHost::Environment() const {
 }
 
 void PosixHost::BreakCheckingOff() {
-  Ignore(SIGINT);
-  Ignore(SIGQUIT);
+  HoldBreaks();
 }
 
 void PosixHost::Exit(int code) {

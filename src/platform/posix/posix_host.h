@@ -15,8 +15,8 @@ class PosixHost final : public Host {
   TimeOfDayParts TimeOfDay() override;
   std::vector<std::string> Environment() const override;
   void BreakCheckingOff() override;
-  // The user's setting is put back in the interpreter, which gets SIGINT and SIGQUIT at
-  // their defaults; the launcher itself goes on ignoring them while it waits.
+  // The user's setting is put back in the interpreter, which gets SIGINT and SIGQUIT as the
+  // program found them; the launcher itself goes on holding them while it waits.
   void RestoreBreakChecking() override {}
   [[noreturn]] void Exit(int code) override;
 

@@ -11,15 +11,17 @@
 #include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_signals.h"
 #include "platform/posix/posix_terminal.h"
+#include "platform/posix/posix_tty.h"
 
 namespace solfara::platform {
 
 struct PosixMachine::Parts {
   // Whether each standard handle is a terminal is asked once, for both.
   Parts(int argc, char** argv)
-      : terminal(handles.InputIsConsole(), handles.OutputIsConsole()), host(argc, argv, terminal) {}
+      : tty(handles.InputIsConsole(), handles.OutputIsConsole()), host(argc, argv, terminal) {}
   PosixHandles handles;
-  PosixTerminal terminal;
+  PosixTty tty;
+  PosixTerminal terminal{tty};
   PosixFiles files;
   PosixProcesses processes;
   PosixHost host;
@@ -35,9 +37,13 @@ PosixMachine::PosixMachine(int argc, char** argv) {
     const int parked = Repeated([] { return ::open("/dev/null", O_RDWR); });
     if (parked != fd) break;
   }
-  Ignore(SIGPIPE);
-  Ignore(SIGXFSZ);
   parts_ = std::make_unique<Parts>(argc, argv);
+  // Only redirected output can meet a closed pipe or a file's size limit; a file written is
+  // seen to by the files themselves, and a terminal meets neither.
+  if (!parts_->handles.OutputIsConsole()) {
+    Ignore(SIGPIPE);
+    Ignore(SIGXFSZ);
+  }
 }
 
 PosixMachine::~PosixMachine() = default;

@@ -24,7 +24,7 @@ namespace {
 struct Start {
   const char* path;
   char* const* argv;
-  const sigset_t* mask;  // the launcher's own, for the interpreter; null when none was held
+  const sigset_t* mask;  // the mask the interpreter starts with
   int report;            // the pipe's end that gets the exec's errno when it fails
 };
 
@@ -32,12 +32,11 @@ struct Start {
 alignas(16) char g_child_stack[64 * 1024];
 
 // The child may share the launcher's memory until the exec, so it makes only async-signal-safe
-// calls. A signal the launcher took from its default (a handler, or ignoring SIGINT and
-// SIGQUIT while break checking is off) gets the default again; every other one is as the
-// launcher found it, so one ignored at start (nohup) stays ignored. No sweep over them all.
-// It runs on a stack that AddressSanitizer's runtime does not know, so in a sanitizer build it
-// is left uninstrumented: its _exit would otherwise be reported, on the terminal, as a jump
-// from a stack it cannot follow.
+// calls. A signal the launcher took from its default (a handler) gets the default again; every
+// other one is as the launcher found it, so one ignored at start (nohup) stays ignored. No sweep
+// over them all. It runs on a stack that AddressSanitizer's runtime does not know, so in a
+// sanitizer build it is left uninstrumented: its _exit would otherwise be reported, on the
+// terminal, as a jump from a stack it cannot follow.
 __attribute__((no_sanitize("address"))) int ExecInterpreter(void* data) {
   Start& start = *static_cast<Start*>(data);
   struct sigaction default_action {};
@@ -47,7 +46,7 @@ __attribute__((no_sanitize("address"))) int ExecInterpreter(void* data) {
   for (int s = 1; s < NSIG; ++s) {
     if (::sigismember(&taken, s) == 1) ::sigaction(s, &default_action, nullptr);
   }
-  if (start.mask != nullptr) ::sigprocmask(SIG_SETMASK, start.mask, nullptr);
+  ::sigprocmask(SIG_SETMASK, start.mask, nullptr);
   ::execve(start.path, start.argv, environ);
   // A few bytes into an empty pipe: they all go in at once.
   const int error = errno;
@@ -82,13 +81,15 @@ StartError PosixProcesses::Run(const std::string& interpreter, std::string_view 
   // while one is in force, every signal is held until the child has given the taken ones
   // their default.
   const bool hold = AnyHandler();
+  sigset_t all;
+  ::sigfillset(&all);
   sigset_t previous;
-  if (hold) {
-    sigset_t all;
-    ::sigfillset(&all);
-    ::sigprocmask(SIG_BLOCK, &all, &previous);
-  }
-  Start start{interpreter.c_str(), argv.data(), hold ? &previous : nullptr, report[1]};
+  ::sigprocmask(SIG_BLOCK, hold ? &all : nullptr, &previous);
+  // What the program holds for itself (the breaks) the interpreter gets as the program found
+  // it.
+  sigset_t for_command = previous;
+  WithoutOwnHolds(for_command);
+  Start start{interpreter.c_str(), argv.data(), &for_command, report[1]};
   // Sharing its memory, the launcher stops until the child has run the interpreter or failed to.
   const pid_t child =
       ::clone(ExecInterpreter, std::end(g_child_stack), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);

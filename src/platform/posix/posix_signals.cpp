@@ -1,5 +1,6 @@
 #include "platform/posix/posix_signals.h"
 
+#include <fcntl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -33,22 +34,32 @@ sigset_t g_taken = [] {
 // Whether a handler of the program's was installed; handlers stay until the program ends.
 bool g_any_handler = false;
 
-// Blocked at start, they stay blocked: the program's holds never release them.
+// Blocked at start, they stay blocked: the program's holds never release them. Read by the
+// first change of the mask, or asked before it.
+sigset_t g_mask_at_start;
+bool g_mask_known = false;
+
 const sigset_t& MaskAtStart() {
-  static const sigset_t mask = [] {
-    sigset_t m;
-    ::sigemptyset(&m);
-    ::sigprocmask(SIG_BLOCK, nullptr, &m);
-    return m;
-  }();
-  return mask;
+  if (!g_mask_known) {
+    ::sigemptyset(&g_mask_at_start);
+    ::sigprocmask(SIG_BLOCK, nullptr, &g_mask_at_start);
+    g_mask_known = true;
+  }
+  return g_mask_at_start;
 }
+
+// The breaks, held by the program for itself for as long as it runs: a command never gets
+// them so.
+sigset_t g_own_holds = [] {
+  sigset_t none;
+  ::sigemptyset(&none);
+  return none;
+}();
 
 struct sigaction Action(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  // Every handler restarts an interrupted read or write; a wait for keys (poll) wakes all
-  // the same, so a resize or a continue is seen at once.
+  // Every handler restarts an interrupted read or write.
   action.sa_flags = SA_RESTART;
   ::sigemptyset(&action.sa_mask);
   return action;
@@ -69,9 +80,9 @@ struct SignalState {
   char take_again[2][64] = {};
   volatile sig_atomic_t take_again_length[2] = {0, 0};
   volatile sig_atomic_t active = 0;
-  volatile sig_atomic_t resizes = 0;    // window changes seen
-  volatile sig_atomic_t continues = 0;  // times the program went on after a stop
-  bool continue_counted = false;        // the handler of SIGCONT is the program's
+  // The pipe that window changes and continues are told by.
+  int event_pipe[2] = {-1, -1};
+  bool continue_told = false;  // the handler of SIGCONT is the program's
   // The stops at their default at start, held while the terminal is the program's, and a
   // signalfd that tells when one waits.
   sigset_t stops{};
@@ -181,13 +192,41 @@ void HandleCrashes() {
   for (const int s : kCrashes) ActOverDefault(s, action);
 }
 
-// The terminal is taken again by the program itself when it next waits for a key or draws.
-void OnContinue(int /*signal_number*/) {
-  g_signal.continues = g_signal.continues + 1;
+// Whether the signal is at its default action and not blocked at start, as the program's
+// holds need it.
+bool AtDefault(int signal_number) {
+  struct sigaction old {};
+  return ::sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
+         !::sigismember(&MaskAtStart(), signal_number);
+}
+
+// A window change or a continue only writes a byte, which the terminal's one wait reads: the
+// terminal is taken again by the program itself once it has read a continue.
+constexpr char kResizeByte = 'w';
+constexpr char kContinueByte = 'c';
+
+void Tell(char byte) {
+  const int saved_errno = errno;
+  // A full pipe already holds as much news as the loop needs.
+  (void)Repeated([&] { return ::write(g_signal.event_pipe[1], &byte, 1); });
+  errno = saved_errno;
 }
 
 void OnResize(int /*signal_number*/) {
-  g_signal.resizes = g_signal.resizes + 1;
+  Tell(kResizeByte);
+}
+
+void OnContinue(int /*signal_number*/) {
+  Tell(kContinueByte);
+}
+
+void TellWindowAndContinues() {
+  if (::pipe2(g_signal.event_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    g_signal.event_pipe[0] = g_signal.event_pipe[1] = -1;
+    return;
+  }
+  g_signal.continue_told = ActOverDefault(SIGCONT, Action(OnContinue));
+  ActOverDefault(SIGWINCH, Action(OnResize));
 }
 
 bool Pending(int signal_number) {
@@ -229,17 +268,12 @@ void InstallTerminalHandlers(int screen_fd, int key_fd, const termios* saved, co
   // is left ignored.
   for (const int s : EndingSignals()) HandleOverDefault(s, OnEndSignal);
   HandleCrashes();
-  g_signal.continue_counted = HandleOverDefault(SIGCONT, OnContinue);
-  HandleOverDefault(SIGWINCH, OnResize);
+  TellWindowAndContinues();
   // A stop keeps its default action, so that the kernel alone decides, at once, whether it
   // stops or a continue has overtaken it; only the moment it acts is the program's.
   ::sigemptyset(&g_signal.stops);
   for (const int s : kStops) {
-    struct sigaction old {};
-    if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
-        !::sigismember(&MaskAtStart(), s)) {
-      ::sigaddset(&g_signal.stops, s);
-    }
+    if (AtDefault(s)) ::sigaddset(&g_signal.stops, s);
   }
   g_signal.stop_fd = ::signalfd(-1, &g_signal.stops, SFD_NONBLOCK | SFD_CLOEXEC);
 }
@@ -266,12 +300,42 @@ void GiveBackAsHandlers() {
   GiveBack();
 }
 
-int Resizes() {
-  return g_signal.resizes;
+int SignalEvents() {
+  return g_signal.event_pipe[0];
 }
 
-int Continues() {
-  return g_signal.continues;
+SignalEvent TakeSignalEvent() {
+  char byte = 0;
+  if (g_signal.event_pipe[0] < 0 ||
+      Repeated([&] { return ::read(g_signal.event_pipe[0], &byte, 1); }) != 1) {
+    return SignalEvent::kNone;
+  }
+  return byte == kContinueByte ? SignalEvent::kContinue : SignalEvent::kResize;
+}
+
+void HoldBreaks() {
+  sigset_t breaks;
+  ::sigemptyset(&breaks);
+  ::sigaddset(&breaks, SIGINT);
+  ::sigaddset(&breaks, SIGQUIT);
+  if (::sigismember(&g_own_holds, SIGINT) == 1) return;
+  ::sigaddset(&g_own_holds, SIGINT);
+  ::sigaddset(&g_own_holds, SIGQUIT);
+  // The first change of the mask tells what it was at start.
+  if (g_mask_known) {
+    ::sigprocmask(SIG_BLOCK, &breaks, nullptr);
+  } else {
+    ::sigprocmask(SIG_BLOCK, &breaks, &g_mask_at_start);
+    g_mask_known = true;
+  }
+}
+
+void WithoutOwnHolds(sigset_t& mask) {
+  for (int s = 1; s < NSIG; ++s) {
+    if (::sigismember(&g_own_holds, s) == 1 && ::sigismember(&MaskAtStart(), s) != 1) {
+      ::sigdelset(&mask, s);
+    }
+  }
 }
 
 void HoldStops(bool hold) {
@@ -307,9 +371,9 @@ void TakeStop() {
     ::sigprocmask(SIG_UNBLOCK, &g_signal.stops, nullptr);
     ::sigprocmask(SIG_BLOCK, &g_signal.stops, nullptr);
     const bool continued = Pending(SIGCONT);
-    if (!continued || !g_signal.continue_counted) TakeAgain();
+    if (!continued || !g_signal.continue_told) TakeAgain();
   }
-  ::sigprocmask(SIG_SETMASK, &before, nullptr);  // a continue counts now
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);  // a continue is told now
 }
 
 // Held in place: the handlers are put in when the terminal is first taken, which may be to
@@ -329,6 +393,13 @@ bool HandleOverDefault(int signal_number, void (*handler)(int)) {
 }
 
 void Ignore(int signal_number) {
+  static sigset_t ignored = [] {
+    sigset_t none;
+    ::sigemptyset(&none);
+    return none;
+  }();
+  if (::sigismember(&ignored, signal_number) == 1) return;
+  ::sigaddset(&ignored, signal_number);
   const struct sigaction action = Action(SIG_IGN);
   struct sigaction old {};
   if (::sigaction(signal_number, &action, &old) == 0 && old.sa_handler == SIG_DFL) {

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,7 @@ const SignalList& EndingSignals();
 /// Installs a handler, but only over the default action, so that a signal ignored or handled
 /// at start (nohup, a sanitizer's runtime) stays so; whether it was installed.
 bool HandleOverDefault(int signal_number, void (*handler)(int));
-/// Ignores a signal from now on.
+/// Ignores a signal from now on; asked again, does nothing.
 void Ignore(int signal_number);
 /// The signals the program has taken from their default action: a command it runs gets
 /// them at the default again.
@@ -52,10 +53,18 @@ void SetHandlerRaw(bool raw);
 /// Gives the terminal back as a handler does, with the sequence and the modes set for it:
 /// for an end that has no memory left to make them afresh.
 void GiveBackAsHandlers();
-/// Window changes seen so far.
-int Resizes();
-/// Times the program went on after a stop.
-int Continues();
+/// A handle that is ready to read when the window changed or the program went on after a
+/// stop, from the terminal's handlers on; -1 before them.
+int SignalEvents();
+enum class SignalEvent : std::uint8_t { kNone, kResize, kContinue };
+/// Takes the next window change or continue told by SignalEvents, without waiting.
+SignalEvent TakeSignalEvent();
+/// Break checking off: SIGINT and SIGQUIT are held from now on, never to act, and a command
+/// gets them as the program found them.
+void HoldBreaks();
+/// Takes out of the mask the signals the program holds for itself (the breaks) where they were
+/// not held at start: the mask a command starts with.
+void WithoutOwnHolds(sigset_t& mask);
 
 /// While the terminal is the program's, a stop (SIGTSTP, SIGTTIN, SIGTTOU) waits until the
 /// program takes it (TakeStop), so that the terminal is given back before the stop acts.

@@ -1,17 +1,29 @@
 #include "platform/posix/posix_tty.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <utility>
+#include <chrono>
 
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_signals.h"
 
 namespace solfara::platform {
+namespace {
+
+// The milliseconds until the deadline, none when it has passed.
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
+}  // namespace
 
 PosixTty::PosixTty(bool input_is_terminal, bool output_is_terminal)
     : input_is_terminal_(input_is_terminal), output_is_terminal_(output_is_terminal) {}
@@ -20,7 +32,6 @@ PosixTty::~PosixTty() {
   if (tty_fd_ >= 0) ::close(tty_fd_);
 }
 
-// The handlers that give the terminal back are in force before anything changes it.
 void PosixTty::Open() {
   if (opened_) return;
   opened_ = true;
@@ -29,7 +40,23 @@ void PosixTty::Open() {
   }
   screen_fd_ = output_is_terminal_ ? 1 : tty_fd_;
   key_fd_ = input_is_terminal_ ? 0 : tty_fd_;
-  UpdateSize();
+}
+
+bool PosixTty::HasScreen() {
+  Open();
+  return screen_fd_ >= 0;
+}
+
+bool PosixTty::HasKeys() {
+  Open();
+  return key_fd_ >= 0;
+}
+
+// The handlers that give the terminal back are in force before anything changes it.
+void PosixTty::Take() {
+  if (taken_) return;
+  taken_ = true;
+  Open();
   if (key_fd_ >= 0 && GetModes(key_fd_, saved_modes_)) {
     have_saved_modes_ = true;
     raw_modes_ = saved_modes_;
@@ -55,133 +82,92 @@ void PosixTty::Open() {
   }
 }
 
-int PosixTty::ScreenFd() {
-  Open();
-  return screen_fd_;
+bool PosixTty::SetModes(bool raw) {
+  return platform::SetModes(key_fd_, raw ? raw_modes_ : saved_modes_);
 }
 
-int PosixTty::KeyFd() {
-  Open();
-  return key_fd_;
+bool PosixTty::Write(std::string_view bytes) {
+  return WriteAll(screen_fd_, bytes.data(), bytes.size());
 }
 
-void PosixTty::UpdateSize() {
-  const int resizes = Resizes();
-  if (resizes == seen_resizes_) return;
-  seen_resizes_ = resizes;
-  resized_ = true;
+WindowSize PosixTty::Size() {
   winsize size{};
-  if (screen_fd_ >= 0 && Control(screen_fd_, TIOCGWINSZ, &size)) {
-    if (size.ws_col > 0) width_ = size.ws_col;
-    if (size.ws_row > 0) rows_ = size.ws_row;
-  }
+  if (!HasScreen() || !Control(screen_fd_, TIOCGWINSZ, &size)) return {};
+  return WindowSize{size.ws_col, size.ws_row};
 }
 
-int PosixTty::Width() {
+bool PosixTty::InForeground() {
+  return HasScreen() && platform::InForeground(screen_fd_);
+}
+
+bool PosixTty::InBackground(bool keys) {
   Open();
-  UpdateSize();
-  return width_;
+  return platform::InBackground(keys ? key_fd_ : screen_fd_);
 }
 
-int PosixTty::Rows() {
-  Open();
-  UpdateSize();
-  return rows_;
+// Job control stops a background program that needs its terminal, as it would stop one that
+// wrote to it; "fg" lets it go on. A stop that does not come (an orphaned group, SIGTTOU
+// ignored) leaves it running.
+void PosixTty::StopForTerminal() {
+  ::kill(0, SIGTTOU);
 }
 
-bool PosixTty::TakeResize() {
-  Open();
-  UpdateSize();
-  return std::exchange(resized_, false);
-}
-
-// Only job control moves the terminal between process groups while the program runs.
-bool PosixTty::Foreground() {
-  if (ScreenFd() < 0) return false;
-  const int continues = Continues();
-  if (!foreground_ || foreground_continues_ != continues) {
-    foreground_continues_ = continues;
-    foreground_ = InForeground(screen_fd_);
-  }
-  return *foreground_;
-}
-
-bool PosixTty::AwaitForeground(int fd) {
-  if (!WaitForegroundOf(fd)) return false;
-  foreground_ = true;
-  foreground_continues_ = Continues();
-  return true;
-}
-
-bool PosixTty::WaitForegroundOf(int fd) {
-  while (InBackground(fd)) {
-    // Job control stops a background program that needs its terminal, as it would stop one
-    // that wrote to it; "fg" lets it go on. A stop that does not come (an orphaned group,
-    // SIGTTOU ignored) leaves the program without a screen.
-    HoldStops(false);
-    const int before = Continues();
-    ::kill(0, SIGTTOU);
-    UpdateHold();
-    if (Continues() == before) return false;
-  }
-  return true;
-}
-
-void PosixTty::BeginKeyWait() {
-  foreground_.reset();
-  check_foreground_ = true;
-}
-
-// Brought to the background ("bg"), the program waits to be brought back, as a read would.
-bool PosixTty::ReadyToRead() {
-  if (!check_foreground_ && Continues() == checked_continues_) return true;
-  checked_continues_ = Continues();
-  const bool known = foreground_ && *foreground_ && foreground_continues_ == checked_continues_;
-  if (!known && !AwaitForeground(KeyFd())) return false;
-  check_foreground_ = false;
-  return true;
-}
-
-void PosixTty::SetRaw(bool raw) {
-  if (raw == raw_) return;
-  Open();
-  if (!have_saved_modes_) return;
-  // From the background the modes are not ours to change: a stop gave them back already.
-  if (!Foreground()) {
-    if (!raw) {
-      raw_ = false;
-      SetHandlerRaw(false);
-      UpdateHold();
+// A stop waits while the terminal is the program's: it is told here, between keys, and a window
+// change or a continue ends the wait, so that the screen can follow at once.
+Happened PosixTty::Wait(int timeout_ms, bool keys) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  pollfd p[3] = {{SignalEvents(), POLLIN, 0},
+                 {keys ? WaitingStops() : -1, POLLIN, 0},
+                 {keys ? key_fd_ : -1, POLLIN, 0}};
+  if (keys && key_fd_ < 0) return {TerminalEvent::kHangUp};
+  if (p[0].fd < 0 && p[2].fd < 0) return {TerminalEvent::kDeadline};  // nothing is told yet
+  for (;;) {
+    const int ready = ::poll(p, 3, timeout_ms < 0 ? -1 : MillisecondsUntil(deadline));
+    // Not Repeated: the time left is counted again.
+    if (ready < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (ready == 0) return {TerminalEvent::kDeadline};
+    if (ready < 0) return {TerminalEvent::kHangUp};
+    if ((p[0].revents & POLLIN) != 0) {
+      const SignalEvent told = TakeSignalEvent();
+      if (told == SignalEvent::kResize) return {TerminalEvent::kResize};
+      if (told == SignalEvent::kContinue) return {TerminalEvent::kContinue};
+      if (p[1].revents == 0 && p[2].revents == 0) continue;
     }
-    return;
+    if ((p[1].revents & POLLIN) != 0) return {TerminalEvent::kStop};
+    if (p[2].revents == 0) continue;
+    // One byte: what is not needed stays in the terminal for the next program.
+    char byte = 0;
+    const ssize_t n = ::read(key_fd_, &byte, 1);
+    if (n == 1) return {TerminalEvent::kByte, byte};
+    // Interrupted, or a non-blocking terminal whose byte another reader took: wait again.
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return {TerminalEvent::kHangUp};
   }
-  if (raw) {
-    SetHandlerRaw(true);  // a handler restores the saved modes whenever they may not be in force
-    raw_ = SetModes(key_fd_, raw_modes_);
-    if (!raw_) {
-      // A terminal that refuses raw mode (perhaps half way) is put back and read as it is.
-      Insist([&] { return SetModes(key_fd_, saved_modes_); });
-      SetHandlerRaw(false);
-    }
-  } else {
-    Insist([&] { return SetModes(key_fd_, saved_modes_); });
-    raw_ = false;
-    SetHandlerRaw(false);
-  }
-  UpdateHold();
 }
 
-void PosixTty::TakeRawAgain() {
-  if (raw_) Insist([&] { return SetModes(key_fd_, raw_modes_); });
+void PosixTty::TakeStop() {
+  platform::TakeStop();
 }
 
-void PosixTty::ScreenOwned(bool owned) {
-  screen_owned_ = owned;
-  UpdateHold();
+bool PosixTty::BytesWaiting() {
+  int waiting = 0;
+  return HasKeys() && Control(key_fd_, FIONREAD, &waiting) && waiting > 0;
 }
 
-void PosixTty::UpdateHold() {
-  HoldStops(raw_ || screen_owned_);
+void PosixTty::DropTypedAhead() {
+  if (HasKeys()) (void)Repeated([&] { return ::tcflush(key_fd_, TCIFLUSH); });
+}
+
+void PosixTty::SetHandlerSequences(std::string_view give_back, std::string_view take_again) {
+  platform::SetHandlerSequences(give_back, take_again);
+}
+
+void PosixTty::SetHandlerRaw(bool raw) {
+  platform::SetHandlerRaw(raw);
+}
+
+void PosixTty::HoldStops(bool hold) {
+  platform::HoldStops(hold);
 }
 
 }  // namespace solfara::platform
