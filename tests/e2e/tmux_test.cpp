@@ -409,21 +409,24 @@ TEST(TmuxResize, AStormOfResizesWhileALongLineIsTypedLosesNoKey) {
   const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string line;
   for (int i = 0; i < 150; ++i) line += alphabet[i % alphabet.size()];
-  // Fifteen pieces of ten keys; after the third, ten resizes 100 ms apart between them.
+  // Fifteen pieces of ten keys; after the third, ten resizes between them, each typed over
+  // until it has reached the program. tmux holds back a resize that comes within 250 ms of
+  // the last and makes it later: one not waited for could reach the program only after the
+  // line's Enter, when the next question is being asked.
   int resizes = 0;
   for (std::size_t piece = 0; piece < 15; ++piece) {
     tmux.Type(line.substr(piece * 10, 10));
     if (piece >= 2 && resizes < 10) {
       ++resizes;
       tmux.Resize(24, resizes % 2 == 1 ? 40 : 80);
-      std::this_thread::sleep_for(100ms);  // the storm's pace, not a wait for the program
+      ASSERT_TRUE(tmux.WaitFor([&] { return tmux.SignalsReceived("SIGWINCH") >= resizes; }))
+          << resizes << " resizes made, " << tmux.SignalsReceived("SIGWINCH") << " received";
     }
   }
   const std::string question = EntryPrompt(1);
   ASSERT_TRUE(tmux.WaitFor([&] { return ShowsLine(tmux, question, line, line.size(), 80); }))
       << tmux.Screen();
-  // tmux holds back a resize that comes within 250 ms of the last: most, not all, get through.
-  EXPECT_GE(tmux.SignalsReceived("SIGWINCH"), 5) << "tmux passed on too few of the resizes";
+  EXPECT_EQ(tmux.SignalsReceived("SIGWINCH"), 10);
   tmux.Press({"Enter"});
   ASSERT_TRUE(tmux.WaitForText(".VOC FILE NUMBER  2 ")) << tmux.Screen();
   const std::vector<std::string> rows = tmux.Rows();
