@@ -102,6 +102,9 @@ TEST(TerminalCalls, OutsideTheDialogueNothingIsAskedAndNoModeChangesBeforeAKeyIs
 // the option list installs no handler, no signal stack and no signal handle.
 TEST(TerminalCalls, TheOptionListOnATerminalInstallsNoSignalHandling) {
   if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizers' runtime installs handlers of its own before the program runs";
+  }
   TempDir dir;
   PtyTerminal term(24, 80);
   RunOptions options = Options(dir, {"x"});
