@@ -12,7 +12,8 @@ tolerances below; each stretch is printed as
 
     heard NAME: LENGTH s (source LENGTH s), PITCH Hz (PITCH), RMS R (R), at OFFSET s
 
-and sound that matches no source is printed as "unknown". Exit status 1 when any stretch is
+and sound that matches no source is printed as "unknown" (but for the few windows where one
+sound meets the next). Exit status 1 when any stretch is
 unknown or does not match; the caller counts the stretches. qemu writes only what the card
 plays, with no silence between plays, so OFFSET is a place in the recording, not a time.
 """
@@ -108,6 +109,13 @@ def main():
             end = ahead
         stretches.append((label, i, end))
         i = end
+    # A window or two where one sound ends and the next begins holds parts of both: no sound
+    # of its own.
+    def known_at(index):
+        return any(label != "unknown" and first <= index < end for label, first, end in stretches)
+    stretches = [(label, first, end) for label, first, end in stretches
+                 if label != "unknown" or end - first > SLIP
+                 or not (known_at(first - 1) or known_at(end))]
 
     status = 0
     for label, first, end in stretches:
