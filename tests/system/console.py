@@ -51,20 +51,22 @@ def main():
         data = os.read(qemu.stdout.fileno(), 65536)
         if not data:
             return False
+        # A line's time is when its first character came.
         now = time.monotonic() - started
         if not pending:
             pending_since = now
         pending += data
         *complete, rest = re.split(rb"\r?\n", pending)
-        if rest != pending and rest:
-            pending_since = now
         pending = rest
-        for raw in complete:
+        for index, raw in enumerate(complete):
             text = raw.decode("utf-8", "replace")
             # The console's colours and cursor moves are no part of what is matched.
             text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\r", "", text)
-            lines.append((now, text))
-            log.write(f"{now:8.3f} {text}\n")
+            came = pending_since if index == 0 else now
+            lines.append((came, text))
+            log.write(f"{came:8.3f} {text}\n")
+        if complete:
+            pending_since = now
         log.flush()
         return True
 
