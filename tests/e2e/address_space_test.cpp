@@ -160,8 +160,8 @@ TEST_P(AddressSpace, FromTheStartUpFloorToSixteenMegabytesNoRunEndsByASignal) {
   if (upper) {
     EXPECT_GT(whole, 0);
   }
-  std::cout << "refused by the loader " << refused << ", out of memory " << reports
-            << ", whole " << whole << "\n";
+  std::cout << "refused by the loader " << refused << ", out of memory " << reports << ", whole "
+            << whole << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(, AddressSpace,
