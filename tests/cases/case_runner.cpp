@@ -201,14 +201,14 @@ Outcome OnTheMachine(const Case& c) {
   for (const auto& [name, bytes] : c.files) m.files.files["/work/" + name].bytes = bytes;
   // Another program's hold, as sharing modes give it: each open it does not share is refused.
   using platform::AccessMode;
-  const platform::FileStatus refused = platform::Refusal(platform::FileError::kSharingViolation);
+  const platform::FileCondition refused = platform::FileCondition::kBusy;
   const std::map<std::string, std::vector<AccessMode>> kRefusedBy = {
       {"held-unshared", {AccessMode::kReadWrite, AccessMode::kWriteOnly, AccessMode::kReadOnly}},
       {"held-sharing-reading", {AccessMode::kReadWrite, AccessMode::kWriteOnly}},
       {"held-sharing-writing", {AccessMode::kReadWrite, AccessMode::kReadOnly}}};
   if (const auto held = kRefusedBy.find(c.cfg_state); held != kRefusedBy.end()) {
     for (const AccessMode mode : held->second) {
-      m.files.Arm(platform::FileStep::kOpen, TestMachine::kConfigPath, refused, mode);
+      m.files.Arm(config::FileStep::kOpen, TestMachine::kConfigPath, refused, mode);
     }
   }
   if (c.interpreter != "recorder") m.processes.result = platform::StartError::kOther;

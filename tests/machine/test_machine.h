@@ -19,13 +19,14 @@
 
 namespace solfara::testing {
 
+using config::FileStep;
 using platform::AccessMode;
 using platform::CellPosition;
 using platform::CriticalError;
 using platform::CriticalKind;
+using platform::FileCondition;
 using platform::FileError;
 using platform::FileStatus;
-using platform::FileStep;
 using platform::Key;
 using platform::KeyCode;
 using platform::Modifiers;
@@ -148,17 +149,17 @@ class FakeFiles final : public platform::Files {
 
   bool CurrentDirectoryExists() override { return cwd.has_value(); }
   platform::OpenResult Open(std::string_view name, AccessMode mode) override;
-  FileStatus Create(std::string_view name) override;
+  FileCondition Create(std::string_view name) override;
   void BeginSave(platform::FileHandle handle) override;
   void BeginRead(platform::FileHandle handle) override;
   platform::TransferResult ReadAt(platform::FileHandle handle, std::uint32_t offset, char* buffer,
                                   std::size_t size) override;
   platform::TransferResult WriteAt(platform::FileHandle handle, std::uint32_t offset,
                                    std::string_view bytes) override;
-  FileStatus Close(platform::FileHandle handle) override;
+  FileCondition Close(platform::FileHandle handle) override;
 
   /// Arms a fault for an operation on a path; for kOpen, only in the given mode when set.
-  void Arm(FileStep op, const std::string& path, FileStatus status,
+  void Arm(FileStep op, const std::string& path, FileCondition condition,
            std::optional<AccessMode> mode = std::nullopt);
   /// The medium holds only this many more bytes of writes.
   void LimitRoom(std::size_t bytes) { room = bytes; }
@@ -171,11 +172,11 @@ class FakeFiles final : public platform::Files {
   int open_handles = 0;
 
  private:
-  // One armed fault: the operation on the path fails with the status.
+  // One armed fault: the operation on the path meets the condition.
   struct Armed {
     FileStep op;
     std::string path;
-    FileStatus status;
+    FileCondition condition;
     std::optional<AccessMode> mode;
   };
   struct OpenFile {

@@ -1,63 +1,71 @@
-// What an errno means at each file step of the POSIX layer.
+// What an errno means at each file step of the POSIX layer: the condition the layer names,
+// taken through the core's table.
 #include "platform/posix/posix_errors.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+
+#include "config/config_file.h"
+#include "file_meaning.h"
 
 namespace solfara::platform {
 namespace {
 
-TEST(StatusOfErrnoTest, EachErrnoAtEachStep) {
+using config::FileStep;
+using failures::FailureCode;
+
+TEST(ConditionOfErrnoTest, EachErrnoAtEachStep) {
   constexpr auto kOpen = FileStep::kOpen;
   constexpr auto kCreate = FileStep::kCreate;
-  constexpr auto kWrite = FileStep::kWrite;
-  constexpr auto kFlush = FileStep::kFlush;
   constexpr auto kRead = FileStep::kRead;
+  constexpr auto kWrite = FileStep::kWrite;
+  constexpr auto kClose = FileStep::kClose;
+  constexpr auto kAccess = FailureCode::kPathFileAccessError;
   struct Case {
     int error;
     FileStep step;
-    FileError condition;
-    CriticalKind critical;  // for kCritical only
+    std::optional<FailureCode> failure;
+    bool retried = false;  // an open tried again in the next mode first
   } const kCases[] = {
-      {ENOENT, kOpen, FileError::kFileNotFound, {}},
-      {ENOENT, kCreate, FileError::kPathNotFound, {}},  // a directory of the path is missing
-      {EEXIST, kCreate, FileError::kNone, {}},          // made meanwhile: open it
-      {ENOTDIR, kOpen, FileError::kPathNotFound, {}},
-      {ENAMETOOLONG, kOpen, FileError::kPathNotFound, {}},
-      {EACCES, kOpen, FileError::kAccessDenied, {}},  // tried again in the next mode
-      {EPERM, kOpen, FileError::kAccessDenied, {}},
-      {EROFS, kOpen, FileError::kAccessDenied, {}},
-      {EACCES, kCreate, FileError::kOther, {}},
-      {EROFS, kCreate, FileError::kCritical, CriticalKind::kWriteProtect},
-      {ENOSPC, kCreate, FileError::kNoRoom, {}},
-      {EDQUOT, kCreate, FileError::kNoRoom, {}},
-      {ENOSPC, kWrite, FileError::kDiskFull, {}},
-      {EDQUOT, kWrite, FileError::kDiskFull, {}},
-      {EFBIG, kWrite, FileError::kDiskFull, {}},
-      {ENOSPC, kFlush, FileError::kDiskFull, {}},  // met making the file durable
-      {EDQUOT, kFlush, FileError::kDiskFull, {}},
-      {ETXTBSY, kOpen, FileError::kSharingViolation, {}},
-      {EAGAIN, kRead, FileError::kSharingViolation, {}},
-      {ENXIO, kOpen, FileError::kCritical, CriticalKind::kUnknownUnit},
-      {ENODEV, kOpen, FileError::kCritical, CriticalKind::kUnknownUnit},
-      {ENOMEDIUM, kOpen, FileError::kCritical, CriticalKind::kNotReady},
-      {EMEDIUMTYPE, kOpen, FileError::kCritical, CriticalKind::kUnknownMedia},
-      {EIO, kWrite, FileError::kCritical, CriticalKind::kWriteFault},
-      {EIO, kFlush, FileError::kCritical, CriticalKind::kWriteFault},
-      {EIO, kRead, FileError::kCritical, CriticalKind::kOther},
-      {EMFILE, kOpen, FileError::kNoHandle, {}},
-      {ENFILE, kOpen, FileError::kNoHandle, {}},
-      {EBADF, kWrite, FileError::kOther, {}},  // a file opened for reading only
-      {EISDIR, kOpen, FileError::kOther, {}},
-      {ELOOP, kOpen, FileError::kOther, {}},
+      {ENOENT, kOpen, FailureCode::kFileNotFound},    // missing again after it was created
+      {ENOENT, kCreate, FailureCode::kPathNotFound},  // a directory of the path is missing
+      {EEXIST, kCreate, std::nullopt},                // made meanwhile: open it
+      {ENOTDIR, kOpen, FailureCode::kPathNotFound},
+      {ENAMETOOLONG, kOpen, FailureCode::kPathNotFound},
+      {EACCES, kOpen, kAccess, true},
+      {EPERM, kOpen, kAccess, true},
+      {EROFS, kOpen, kAccess, true},
+      {EACCES, kCreate, kAccess},
+      {EROFS, kCreate, FailureCode::kPermissionDenied},  // write-protected
+      {ENOSPC, kCreate, FailureCode::kTooManyFiles},
+      {EDQUOT, kCreate, FailureCode::kTooManyFiles},
+      {ENOSPC, kWrite, FailureCode::kDiskFull},
+      {EDQUOT, kWrite, FailureCode::kDiskFull},
+      {EFBIG, kWrite, FailureCode::kDiskFull},
+      {ENOSPC, kClose, FailureCode::kDiskFull},  // met making the file durable
+      {EDQUOT, kClose, FailureCode::kDiskFull},
+      {ENOSPC, kRead, kAccess},
+      {ETXTBSY, kOpen, FailureCode::kPermissionDenied, true},
+      {EAGAIN, kRead, FailureCode::kPermissionDenied},
+      {ENXIO, kOpen, FailureCode::kDeviceUnavailable},
+      {ENODEV, kOpen, FailureCode::kDeviceUnavailable},
+      {ENOMEDIUM, kOpen, FailureCode::kDiskNotReady},
+      {EMEDIUMTYPE, kOpen, FailureCode::kDiskMediaError},
+      {EIO, kWrite, FailureCode::kDeviceFault},
+      {EIO, kClose, FailureCode::kDeviceFault},
+      {EIO, kRead, FailureCode::kDeviceIoError},
+      {EMFILE, kOpen, kAccess},
+      {ENFILE, kOpen, kAccess},
+      {EBADF, kWrite, kAccess},  // a file opened for reading only
+      {EISDIR, kOpen, kAccess},
+      {ELOOP, kOpen, kAccess},
+      {0, kWrite, std::nullopt},
   };
   for (const Case& c : kCases) {
-    const FileStatus status = StatusOfErrno(c.error, c.step);
-    EXPECT_EQ(status.error, c.condition) << c.error << " at " << static_cast<int>(c.step);
-    if (c.condition == FileError::kCritical) {
-      EXPECT_EQ(status.critical.kind, c.critical) << c.error;
-    }
+    testing::ExpectMeaning(ConditionOfErrno(c.error), c.step, c.failure, c.retried,
+                           std::to_string(c.error));
   }
 }
 
