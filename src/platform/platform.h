@@ -292,8 +292,6 @@ struct TimeOfDayParts {
   int hundredths = 0;
 };
 
-enum class MemoryState : std::uint8_t { kOk, kTooSmall, kArenaDamaged, kHeapCorrupt };
-
 // The rest of the operating system: version, clock, environment, break setting, exit.
 class Host {
  public:
@@ -302,14 +300,6 @@ class Host {
   virtual Bytes CommandTail() const = 0;
   /// The operating system's version as DOS numbers it (major, minor).
   virtual std::pair<int, int> Version() const = 0;
-  // The start-up's memory steps as DOS has them. A real host's memory is its process's,
-  // which always holds the program and is never damaged: only the test machine fails them.
-  /// Whether the memory given to the program holds its data and stack.
-  virtual MemoryState ProgramMemory() { return MemoryState::kOk; }
-  /// Takes the free memory for the program's own use.
-  virtual MemoryState TakeFreeMemory() { return MemoryState::kOk; }
-  /// Whether storage for texts can be set up.
-  virtual bool SetUpTextStorage() { return true; }
   /// Whether storage is left for one more text. A real host's is the heap, whose end shows
   /// as a failed allocation: only the test machine runs out otherwise.
   virtual bool TextStorageLeft() { return true; }

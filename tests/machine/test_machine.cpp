@@ -319,7 +319,7 @@ TestMachine::TestMachine(int width, int height)
 int TestMachine::Run(std::string_view tail) {
   host.tail = std::string(tail);
   try {
-    launcher::RunProgram(machine);
+    launcher::RunProgram(machine, memory);
   } catch (const MachineExit& exit) {
     return exit.code;
   }

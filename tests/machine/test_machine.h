@@ -14,6 +14,7 @@
 #include "config/config_file.h"
 #include "failure_of.h"
 #include "key_helpers.h"
+#include "launcher/startup.h"
 #include "platform/platform.h"
 #include "session/session.h"
 
@@ -208,9 +209,6 @@ class FakeHost final : public platform::Host {
  public:
   platform::Bytes CommandTail() const override { return tail; }
   std::pair<int, int> Version() const override { return version; }
-  platform::MemoryState ProgramMemory() override { return program_memory; }
-  platform::MemoryState TakeFreeMemory() override { return free_memory; }
-  bool SetUpTextStorage() override { return text_storage; }
   bool TextStorageLeft() override;
   platform::TimeOfDayParts TimeOfDay() override { return time; }
   std::vector<std::string> Environment() const override { return environment; }
@@ -220,9 +218,6 @@ class FakeHost final : public platform::Host {
 
   platform::Bytes tail;
   std::pair<int, int> version{6, 22};
-  platform::MemoryState program_memory = platform::MemoryState::kOk;
-  platform::MemoryState free_memory = platform::MemoryState::kOk;
-  bool text_storage = true;
   int texts_refused = 0;  // the next this many new texts find no storage
   platform::TimeOfDayParts time{12, 0, 0, 0};
   std::vector<std::string> environment{"PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"};
@@ -263,6 +258,7 @@ class TestMachine {
   FakeProcesses processes;
   FakeHost host;
   platform::Machine machine;
+  launcher::MemorySteps memory;  // what a run's memory steps find
 
  private:
   std::unique_ptr<session::Session> session_;
