@@ -31,15 +31,14 @@ bool HasFile(const fs::path& folder, const char* name) {
   return fs::exists(folder / name);
 }
 
-}  // namespace
+// The first line of a file, or nothing.
+std::string FirstLine(const fs::path& path, const std::string& otherwise = "") {
+  const std::vector<std::string> lines = Lines(ReadFile(path));
+  return lines.empty() ? otherwise : lines[0];
+}
 
-Case ReadCase(const fs::path& folder) {
-  Case c;
-  c.name = folder.filename().string();
-  // A test filter reads '-' as "leave out": a name of letters, digits and '_' only.
-  if (c.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
-    throw std::invalid_argument("the case name is not of a-z, 0-9 and _");
-  }
+// What goes in: the command line, the input or the keys, the terminal, the files.
+void ReadWhatGoesIn(const fs::path& folder, Case& c) {
   c.args = Lines(ReadFile(folder / "args"));
   c.input = ReadFile(folder / "input").value_or("");
   if (const auto keys = ReadFile(folder / "keys")) {
@@ -54,8 +53,7 @@ Case ReadCase(const fs::path& folder) {
     }
   }
   c.cfg_before = ReadFile(folder / "cfg-before");
-  const std::vector<std::string> state = Lines(ReadFile(folder / "cfg-state"));
-  c.cfg_state = state.empty() ? "" : state[0];
+  c.cfg_state = FirstLine(folder / "cfg-state");
   if (!c.cfg_state.empty() && c.cfg_state != "folder" && c.cfg_state != "read-only" &&
       !c.cfg_state.starts_with("held-")) {
     throw std::invalid_argument("no cfg-state named " + c.cfg_state);
@@ -65,12 +63,15 @@ Case ReadCase(const fs::path& folder) {
       c.files[entry.path().filename().string()] = ReadFile(entry.path()).value_or("");
     }
   }
-  const std::vector<std::string> interpreter = Lines(ReadFile(folder / "interpreter"));
-  c.interpreter = interpreter.empty() ? "recorder" : interpreter[0];
+  c.interpreter = FirstLine(folder / "interpreter", "recorder");
   if (c.interpreter != "recorder" && c.interpreter != "missing" &&
       c.interpreter != "trailing-blank") {
     throw std::invalid_argument("no interpreter named " + c.interpreter);
   }
+}
+
+// What comes out, and where the case holds.
+void ReadWhatComesOut(const fs::path& folder, Case& c) {
   c.stdout_bytes = ReadFile(folder / "stdout").value_or("");
   c.screen = ReadFile(folder / "screen").value_or("");
   c.cursor = ReadFile(folder / "cursor");
@@ -78,13 +79,25 @@ Case ReadCase(const fs::path& folder) {
   if (c.cursor && !c.cursor->empty() && c.cursor->back() == '\n') c.cursor->pop_back();
   c.cfg_after = ReadFile(folder / "cfg-after");
   c.commands = Lines(ReadFile(folder / "commands"));
-  const std::vector<std::string> row = Lines(ReadFile(folder / "readme-row"));
-  c.readme_row = row.empty() ? "" : row[0];
+  c.readme_row = FirstLine(folder / "readme-row");
   c.interpreter_switch = ReadFile(folder / "switch");
   for (const std::string& line : Lines(ReadFile(folder / "skip"))) {
     const std::size_t colon = line.find(':');
     if (colon != std::string::npos) c.skipped[line.substr(0, colon)] = line.substr(colon + 1);
   }
+}
+
+}  // namespace
+
+Case ReadCase(const fs::path& folder) {
+  Case c;
+  c.name = folder.filename().string();
+  // A test filter reads '-' as "leave out": a name of letters, digits and '_' only.
+  if (c.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+    throw std::invalid_argument("the case name is not of a-z, 0-9 and _");
+  }
+  ReadWhatGoesIn(folder, c);
+  ReadWhatComesOut(folder, c);
   return c;
 }
 
