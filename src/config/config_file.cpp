@@ -7,12 +7,61 @@
 namespace solfara::config {
 
 using platform::AccessMode;
-using platform::FileError;
-using platform::FileStatus;
-using platform::FileStep;
+using platform::FileCondition;
 
-std::optional<AccessMode> NextOpenMode(AccessMode tried, const FileStatus& refusal) {
-  if (refusal.error != FileError::kAccessDenied && refusal.error != FileError::kSharingViolation) {
+namespace {
+
+// What each condition the system names means at each step: the one place that decides it.
+struct FailureRow {
+  FileCondition condition;
+  std::optional<FailureCode> open, create, read, write, close;
+};
+
+constexpr FailureCode kAccess = FailureCode::kPathFileAccessError;
+constexpr FailureCode kDenied = FailureCode::kPermissionDenied;
+constexpr FailureCode kFull = FailureCode::kDiskFull;
+constexpr FailureCode kIo = FailureCode::kDeviceIoError;
+
+constexpr FailureRow kFailures[] = {
+    // After the missing file was created, a missing file is a missing directory.
+    {FileCondition::kNotFound, FailureCode::kFileNotFound, FailureCode::kPathNotFound, kAccess,
+     kAccess, kAccess},
+    {FileCondition::kPathNotFound, FailureCode::kPathNotFound, FailureCode::kPathNotFound, kAccess,
+     kAccess, kAccess},
+    // Made meanwhile by someone else: it is there to be opened.
+    {FileCondition::kExists, kAccess, std::nullopt, kAccess, kAccess, kAccess},
+    {FileCondition::kNotAFile, kAccess, kAccess, kAccess, kAccess, kAccess},
+    // An open was tried again in every mode first; elsewhere a refusal is an access error.
+    {FileCondition::kAccessRefused, kAccess, kAccess, kAccess, kAccess, kAccess},
+    // Only a new file needs the medium written at once.
+    {FileCondition::kReadOnlyFileSystem, kAccess, kDenied, kAccess, kAccess, kAccess},
+    {FileCondition::kWriteProtected, kDenied, kDenied, kDenied, kDenied, kDenied},
+    // No room for a new file is a full directory; a write, or making it durable, a full disk.
+    {FileCondition::kNoSpace, kAccess, FailureCode::kTooManyFiles, kAccess, kFull, kFull},
+    {FileCondition::kFileTooLarge, kAccess, kAccess, kAccess, kFull, kFull},
+    {FileCondition::kDirectoryFull, kAccess, FailureCode::kTooManyFiles, kAccess, kAccess, kAccess},
+    {FileCondition::kTooManyOpen, kAccess, kAccess, kAccess, kAccess, kAccess},
+    {FileCondition::kBusy, kDenied, kAccess, kDenied, kDenied, kDenied},
+    {FileCondition::kNoDevice, FailureCode::kDeviceUnavailable, FailureCode::kDeviceUnavailable,
+     FailureCode::kDeviceUnavailable, FailureCode::kDeviceUnavailable,
+     FailureCode::kDeviceUnavailable},
+    {FileCondition::kNoMedium, FailureCode::kDiskNotReady, FailureCode::kDiskNotReady,
+     FailureCode::kDiskNotReady, FailureCode::kDiskNotReady, FailureCode::kDiskNotReady},
+    {FileCondition::kUnknownMedium, FailureCode::kDiskMediaError, FailureCode::kDiskMediaError,
+     FailureCode::kDiskMediaError, FailureCode::kDiskMediaError, FailureCode::kDiskMediaError},
+    // An error the device does not tell apart is a write fault when the step wrote.
+    {FileCondition::kIoError, kIo, kIo, kIo, FailureCode::kDeviceFault, FailureCode::kDeviceFault},
+    {FileCondition::kWriteFault, FailureCode::kDeviceFault, FailureCode::kDeviceFault,
+     FailureCode::kDeviceFault, FailureCode::kDeviceFault, FailureCode::kDeviceFault},
+    {FileCondition::kDeviceFailure, kIo, kIo, kIo, kIo, kIo},
+    {FileCondition::kOther, kAccess, kAccess, kAccess, kAccess, kAccess},
+};
+
+}  // namespace
+
+std::optional<AccessMode> NextOpenMode(AccessMode tried, FileCondition refusal) {
+  if (refusal != FileCondition::kAccessRefused && refusal != FileCondition::kReadOnlyFileSystem &&
+      refusal != FileCondition::kBusy) {
     return std::nullopt;
   }
   switch (tried) {
@@ -26,28 +75,23 @@ std::optional<AccessMode> NextOpenMode(AccessMode tried, const FileStatus& refus
   return std::nullopt;
 }
 
-FailureCode FileFailure(FileStep step, const FileStatus& status) {
-  const bool record = step != FileStep::kOpen && step != FileStep::kCreate;
-  switch (status.error) {
-    case FileError::kCritical:
-      return failures::CriticalFailureCode(status.critical);
-    case FileError::kSharingViolation:
-      return step == FileStep::kCreate ? FailureCode::kPathFileAccessError
-                                       : FailureCode::kPermissionDenied;
-    case FileError::kNoRoom:
-      return step == FileStep::kCreate ? FailureCode::kTooManyFiles
-                                       : FailureCode::kPathFileAccessError;
-    case FileError::kPathNotFound:
-      return record ? FailureCode::kPathFileAccessError : FailureCode::kPathNotFound;
-    case FileError::kFileNotFound:
-      // Missing again right after it was created.
-      return step == FileStep::kOpen ? FailureCode::kFileNotFound
-                                     : FailureCode::kPathFileAccessError;
-    case FileError::kDiskFull:
-      return record ? FailureCode::kDiskFull : FailureCode::kPathFileAccessError;
-    default:
-      return FailureCode::kPathFileAccessError;
+std::optional<FailureCode> FileFailure(FileCondition condition, FileStep step) {
+  for (const FailureRow& row : kFailures) {
+    if (row.condition != condition) continue;
+    switch (step) {
+      case FileStep::kOpen:
+        return row.open;
+      case FileStep::kCreate:
+        return row.create;
+      case FileStep::kRead:
+        return row.read;
+      case FileStep::kWrite:
+        return row.write;
+      case FileStep::kClose:
+        return row.close;
+    }
   }
+  return std::nullopt;  // kNone: the step went through
 }
 
 ConfigFile::ConfigFile(session::Session& session)
@@ -68,15 +112,14 @@ void ConfigFile::OpenConfigFile(failures::Site site) {
   const std::string_view name = kConfigFileName;
   AccessMode mode = AccessMode::kReadWrite;
   platform::OpenResult result = files_.Open(name, mode);
-  if (result.status.error == FileError::kFileNotFound) {
-    const FileStatus created = files_.Create(name);
-    if (!created.ok()) ending_.ReportFailure(FileFailure(FileStep::kCreate, created), site);
+  if (result.condition == FileCondition::kNotFound) {
+    Check(files_.Create(name), FileStep::kCreate, site);
     result = files_.Open(name, mode);
   }
   // Access refused: a read-only file still opens for reading, and fails at its first write.
-  while (!result.status.ok()) {
-    const std::optional<AccessMode> next = NextOpenMode(mode, result.status);
-    if (!next) ending_.ReportFailure(FileFailure(FileStep::kOpen, result.status), site);
+  while (result.condition != FileCondition::kNone) {
+    const std::optional<AccessMode> next = NextOpenMode(mode, result.condition);
+    if (!next) Check(result.condition, FileStep::kOpen, site);
     mode = *next;
     result = files_.Open(name, mode);
   }
@@ -97,6 +140,11 @@ std::uint32_t ConfigFile::Offset(std::int32_t record, failures::Site site) {
   return static_cast<std::uint32_t>(offset);
 }
 
+void ConfigFile::Check(FileCondition condition, FileStep step, failures::Site site) {
+  const std::optional<FailureCode> failure = FileFailure(condition, step);
+  if (failure) ending_.ReportFailure(*failure, site);
+}
+
 // The medium is full: the file is closed before the failure is reported.
 void ConfigFile::DiskFull(failures::Site site) {
   open_ = false;
@@ -110,26 +158,23 @@ void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text,
   const std::size_t kept = std::min(text.size(), RECORD_LENGTH);
   std::memcpy(buffer_, text.data(), kept);
   std::memset(buffer_ + kept, ' ', RECORD_LENGTH - kept);
-  if (write_protected_) {
-    ending_.ReportFailure(failures::CriticalFailureCode({platform::CriticalKind::kWriteProtect}),
-                          site);
-  }
+  if (write_protected_) Check(FileCondition::kWriteProtected, FileStep::kWrite, site);
   if (!saving_) {
     files_.BeginSave(handle_);
     saving_ = true;
   }
   const platform::TransferResult result =
       files_.WriteAt(handle_, offset, std::string_view(buffer_, RECORD_LENGTH));
-  if (result.status.error == FileError::kDiskFull) DiskFull(site);
-  if (!result.status.ok())
-    ending_.ReportFailure(FileFailure(FileStep::kWrite, result.status), site);
+  const std::optional<FailureCode> failure = FileFailure(result.condition, FileStep::kWrite);
+  if (failure == FailureCode::kDiskFull) DiskFull(site);
+  if (failure) ending_.ReportFailure(*failure, site);
   if (result.count < RECORD_LENGTH) DiskFull(site);
 }
 
 Bytes ConfigFile::ReadConfigRecord(std::int32_t record, failures::Site site) {
   const std::uint32_t offset = Offset(record, site);
   const platform::TransferResult result = files_.ReadAt(handle_, offset, buffer_, RECORD_LENGTH);
-  if (!result.status.ok()) ending_.ReportFailure(FileFailure(FileStep::kRead, result.status), site);
+  Check(result.condition, FileStep::kRead, site);
   // Past the end of the file the record is NULs, which are not blanks.
   std::memset(buffer_ + result.count, 0, RECORD_LENGTH - result.count);
   std::size_t length = RECORD_LENGTH;
@@ -145,8 +190,7 @@ void ConfigFile::CloseConfigFile(failures::Site site) {
   if (!open_) return;
   open_ = false;
   // Making the file durable may find the medium full: that is the failure of a write.
-  const FileStatus status = files_.Close(handle_);
-  if (!status.ok()) ending_.ReportFailure(FileFailure(FileStep::kClose, status), site);
+  Check(files_.Close(handle_), FileStep::kClose, site);
 }
 
 void ConfigFile::CloseAtEnd() {

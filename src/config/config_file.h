@@ -24,13 +24,17 @@ inline constexpr int ENTRY_COUNT = 20;
 /// The file's name, relative to the current directory.
 inline constexpr std::string_view kConfigFileName = "SOLFARA.CFG";
 
+// The steps on the file, each of which the system can refuse. A close after writes makes
+// the file durable first.
+enum class FileStep : std::uint8_t { kOpen, kCreate, kRead, kWrite, kClose };
+
 /// After an open refused in one access mode, the mode to try next, if any: access refused
 /// for reading and writing falls back to writing only, then to reading only.
 std::optional<platform::AccessMode> NextOpenMode(platform::AccessMode tried,
-                                                 const platform::FileStatus& refusal);
-/// The failure for what the platform said of a step: opening after its last try, creating
-/// the missing file, or a record step (reading, writing, making durable, closing).
-FailureCode FileFailure(platform::FileStep step, const platform::FileStatus& status);
+                                                 platform::FileCondition refusal);
+/// The failure for what the system said of a step: opening after its last try, creating the
+/// missing file, or a record step (reading, writing, closing); nothing when the step holds.
+std::optional<FailureCode> FileFailure(platform::FileCondition condition, FileStep step);
 
 class ConfigFile final : public failures::OpenFiles {
  public:
@@ -56,6 +60,8 @@ class ConfigFile final : public failures::OpenFiles {
 
  private:
   std::uint32_t Offset(std::int32_t record, failures::Site site);
+  // Reports the failure the condition is at the step, if any.
+  void Check(platform::FileCondition condition, FileStep step, failures::Site site);
   void DiskFull(failures::Site site);  // ends the program: the failure is reported
 
   platform::Files& files_;

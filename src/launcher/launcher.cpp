@@ -40,13 +40,13 @@ void PrintOptionList(console::Console& console) {
 
 }  // namespace
 
-void RunProgram(platform::Machine& machine) {
+void RunProgram(platform::Machine& machine, const MemorySteps& memory) {
   session::Session session(machine);
   // A failed allocation anywhere is out of memory at the call of the action it came from;
   // before the action, at the start-up's.
   failures::Site site = kSiteStartup;
   try {
-    RunStartupChecks(machine.host, session.ending);
+    RunStartupChecks(machine.host, memory, session.ending);
 
     const std::string tail = CommandTail(machine.host.CommandTail());
     if (tail == "-C") {

@@ -4,17 +4,16 @@
 
 namespace solfara::launcher {
 
-void RunStartupChecks(platform::Host& host, session::Ending& ending) {
+void RunStartupChecks(platform::Host& host, const MemorySteps& memory, session::Ending& ending) {
   const auto [major, minor] = host.Version();
   if (major < 2) ending.EndProgram();  // nothing printed
   if (major == 2 && minor < 10) ending.ReportShort("Requires DOS 2.10 or later");
-  // Critical device errors reach ReportFailure with their own number (CriticalFailureCode).
-  if (host.ProgramMemory() != platform::MemoryState::kOk) ending.ReportShort("Out of memory");
-  const platform::MemoryState taken = host.TakeFreeMemory();
-  if (taken == platform::MemoryState::kArenaDamaged) ending.ReportShort("DOS memory-arena error");
-  if (taken != platform::MemoryState::kOk) ending.ReportShort("Far heap corrupt");
+  // Device errors reach ReportFailure with their own numbers (FileFailure, CriticalFailureCode).
+  if (memory.program != MemoryState::kOk) ending.ReportShort("Out of memory");
+  if (memory.free == MemoryState::kArenaDamaged) ending.ReportShort("DOS memory-arena error");
+  if (memory.free != MemoryState::kOk) ending.ReportShort("Far heap corrupt");
   host.BreakCheckingOff();
-  if (!host.SetUpTextStorage()) {
+  if (!memory.text_storage) {
     ending.ReportFailure(failures::FailureCode::kOutOfMemory, kSiteStartup);
   }
 }

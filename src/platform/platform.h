@@ -166,20 +166,34 @@ class Keyboard {
   virtual void Discard() = 0;
 };
 
-// Conditions a file step can meet, in the launcher's own terms.
-enum class FileError : std::uint8_t {
-  kNone,
-  kFileNotFound,
-  kPathNotFound,
-  kAccessDenied,
-  kSharingViolation,  // also a lock violation
-  kNoRoom,            // no room for another directory entry
-  kNoHandle,          // no free file handle
-  kDiskFull,          // the medium is full (met when a written file is made durable)
-  kCritical,          // a critical device error; see CriticalError
+// What the system said of a step on a file, in its own terms: each layer names the
+// condition it met, and what that means for the step is the core's to decide.
+enum class FileCondition : std::uint8_t {
+  kNone,                // the step went through
+  kNotFound,            // no file of that name
+  kPathNotFound,        // a directory of the path is missing, or the name cannot be one
+  kExists,              // a file of that name is there already
+  kNotAFile,            // the name is a directory or a device, not a file
+  kAccessRefused,       // the file's or the directory's rights refuse the access
+  kReadOnlyFileSystem,  // the file system is mounted for reading only
+  kWriteProtected,      // the medium is write-protected
+  kNoSpace,             // the medium (or the user's quota on it) is full
+  kFileTooLarge,        // the file may grow no larger
+  kDirectoryFull,       // the directory has no room for another entry
+  kTooManyOpen,         // no free file handle, in the process or the system
+  kBusy,                // another program has the file, or a part of it, locked
+  kNoDevice,            // the unit does not exist
+  kNoMedium,            // the drive holds no medium, or is not ready
+  kUnknownMedium,       // the medium is not one the drive reads
+  kIoError,             // an input or output error, which the device does not tell apart
+  kWriteFault,          // the device failed a write
+  kDeviceFailure,       // the device failed otherwise: a CRC, a seek, a sector, a command
   kOther,
 };
 
+enum class AccessMode : std::uint8_t { kReadWrite, kWriteOnly, kReadOnly };
+
+// A critical device error met writing standard output.
 enum class CriticalKind : std::uint8_t {
   kWriteProtect,
   kUnknownUnit,
@@ -196,31 +210,14 @@ struct CriticalError {
   bool sharing_violation = false;  // the extended error names a sharing or lock violation
 };
 
-enum class AccessMode : std::uint8_t { kReadWrite, kWriteOnly, kReadOnly };
-
-// The steps on a file, each of which can be refused.
-enum class FileStep : std::uint8_t { kOpen, kCreate, kRead, kWrite, kFlush, kClose };
+// What a write to standard output met: only a device error counts there.
+enum class FileError : std::uint8_t { kNone, kCritical };
 
 struct FileStatus {
   FileError error = FileError::kNone;
   CriticalError critical{};
   bool ok() const { return error == FileError::kNone; }
 };
-
-/// A refusal for the condition, with no critical error.
-inline FileStatus Refusal(FileError error) {
-  return FileStatus{error, {}};
-}
-
-/// A critical error of the kind on a disk.
-inline FileStatus DiskCritical(CriticalKind kind) {
-  return FileStatus{FileError::kCritical, {kind, true, false}};
-}
-
-/// Whether the step writes to the medium (a write, or making a written file durable).
-inline bool WritesMedium(FileStep step) {
-  return step == FileStep::kWrite || step == FileStep::kFlush;
-}
 
 // The two standard handles.
 class StdHandles {
@@ -240,13 +237,13 @@ class StdHandles {
 using FileHandle = int;
 
 struct OpenResult {
-  FileStatus status;
+  FileCondition condition = FileCondition::kNone;
   FileHandle handle = -1;
   bool write_protected = false;  // on a read-only medium: the first write meets write-protection
 };
 
 struct TransferResult {
-  FileStatus status;
+  FileCondition condition = FileCondition::kNone;
   std::size_t count = 0;  // bytes moved; fewer than asked at the end of a file or on a full medium
 };
 
@@ -259,7 +256,7 @@ class Files {
   /// Opens an existing regular file, named relative to the current directory, without truncating.
   virtual OpenResult Open(std::string_view name, AccessMode mode) = 0;
   /// Creates a new empty file (failing when it exists) and closes it at once.
-  virtual FileStatus Create(std::string_view name) = 0;
+  virtual FileCondition Create(std::string_view name) = 0;
   /// Makes the writes from here to the close one save: the signals that end or stop the
   /// program wait for the close, and other saves of the file wait for this one (3 s at most).
   virtual void BeginSave(FileHandle handle) = 0;
@@ -272,7 +269,7 @@ class Files {
   virtual TransferResult WriteAt(FileHandle handle, std::uint32_t offset,
                                  std::string_view bytes) = 0;
   /// Closes the file, ending a save; after writes it is made durable first.
-  virtual FileStatus Close(FileHandle handle) = 0;
+  virtual FileCondition Close(FileHandle handle) = 0;
 };
 
 enum class StartError : std::uint8_t { kNone, kNoMemory, kOther };
@@ -295,8 +292,6 @@ struct TimeOfDayParts {
   int hundredths = 0;
 };
 
-enum class MemoryState : std::uint8_t { kOk, kTooSmall, kArenaDamaged, kHeapCorrupt };
-
 // The rest of the operating system: version, clock, environment, break setting, exit.
 class Host {
  public:
@@ -305,14 +300,6 @@ class Host {
   virtual Bytes CommandTail() const = 0;
   /// The operating system's version as DOS numbers it (major, minor).
   virtual std::pair<int, int> Version() const = 0;
-  // The start-up's memory steps as DOS has them. A real host's memory is its process's,
-  // which always holds the program and is never damaged: only the test machine fails them.
-  /// Whether the memory given to the program holds its data and stack.
-  virtual MemoryState ProgramMemory() { return MemoryState::kOk; }
-  /// Takes the free memory for the program's own use.
-  virtual MemoryState TakeFreeMemory() { return MemoryState::kOk; }
-  /// Whether storage for texts can be set up.
-  virtual bool SetUpTextStorage() { return true; }
   /// Whether storage is left for one more text. A real host's is the heap, whose end shows
   /// as a failed allocation: only the test machine runs out otherwise.
   virtual bool TextStorageLeft() { return true; }

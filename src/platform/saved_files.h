@@ -31,7 +31,7 @@ class SavedFiles : public Files {
  public:
   void BeginSave(FileHandle handle) final {
     State* state = Find(handle);
-    if (state == nullptr || state->held || !state->refused.ok()) return;
+    if (state == nullptr || state->held || state->refused != FileCondition::kNone) return;
     // Another dialogue saving the same file finishes first; one that keeps its lock longer
     // than a save takes belongs to another program: a lock violation, with nothing written.
     if (!TakeLock(state->native, LockFor::kSave)) {
@@ -53,28 +53,30 @@ class SavedFiles : public Files {
                         std::size_t size) final {
     const State* state = Find(handle);
     if (state == nullptr) return TransferResult{kNotOpen, 0};
-    if (!state->refused.ok()) return TransferResult{state->refused, 0};
+    if (state->refused != FileCondition::kNone) return TransferResult{state->refused, 0};
     return Read(state->native, offset, buffer, size);
   }
 
   TransferResult WriteAt(FileHandle handle, std::uint32_t offset, std::string_view bytes) final {
     State* state = Find(handle);
     if (state == nullptr) return TransferResult{kNotOpen, 0};
-    if (!state->refused.ok()) return TransferResult{state->refused, 0};
+    if (state->refused != FileCondition::kNone) return TransferResult{state->refused, 0};
     TransferResult result = Write(state->native, offset, bytes);
-    if (result.status.ok()) state->written = true;
+    if (result.condition == FileCondition::kNone) state->written = true;
     return result;
   }
 
-  FileStatus Close(FileHandle handle) final {
+  FileCondition Close(FileHandle handle) final {
     const auto it = files_.find(handle);
     if (it == files_.end()) return kNotOpen;
     const State state = std::move(it->second);
     files_.erase(it);
     // A written configuration is made durable before it counts as closed.
-    const FileStatus flushed = state.written ? Flush(state.native) : FileStatus{};
-    const FileStatus closed = Release(state.native);
-    return flushed.ok() ? closed : flushed;  // the held events act now, the file whole and closed
+    const FileCondition flushed = state.written ? Flush(state.native) : FileCondition::kNone;
+    const FileCondition closed = Release(state.native);
+    return flushed == FileCondition::kNone
+               ? closed
+               : flushed;  // the held events act now, the file whole and closed
   }
 
  protected:
@@ -97,19 +99,20 @@ class SavedFiles : public Files {
   virtual TransferResult Write(const Native& native, std::uint32_t offset,
                                std::string_view bytes) = 0;
   /// Makes what was written durable.
-  virtual FileStatus Flush(const Native& native) = 0;
+  virtual FileCondition Flush(const Native& native) = 0;
   /// Gives up the lock, if one was taken, and closes the file.
-  virtual FileStatus Release(const Native& native) = 0;
+  virtual FileCondition Release(const Native& native) = 0;
 
   struct State {
     Native native{};
     bool written = false;
-    FileStatus refused;          // the lock is still another program's: no read or write is made
+    FileCondition refused =
+        FileCondition::kNone;    // the lock is still another program's: no read or write is made
     std::unique_ptr<Held> held;  // from the save's lock to the close
   };
 
-  static constexpr FileStatus kLockViolation{FileError::kSharingViolation, {}};
-  static constexpr FileStatus kNotOpen{FileError::kOther, {}};
+  static constexpr FileCondition kLockViolation = FileCondition::kBusy;
+  static constexpr FileCondition kNotOpen = FileCondition::kOther;
 
   State* Find(FileHandle handle) {
     const auto it = files_.find(handle);

@@ -16,10 +16,10 @@ std::string InterpreterPath(const std::vector<std::string>& environment,
 void RunCommand(session::Session& session, std::string_view command, failures::Site site) {
   platform::Machine& machine = session.machine;
   console::Console& console = session.console;
-  session::Ending& failures = session.ending;
+  session::Ending& ending = session.ending;
   // The interpreter's tail, "/C " and the command, holds at most 127 characters.
   if (command.size() > MAX_COMMAND_LENGTH) {
-    failures.ReportFailure(FailureCode::kIllegalFunctionCall, site);
+    ending.ReportFailure(FailureCode::kIllegalFunctionCall, site);
   }
   const std::string path =
       InterpreterPath(machine.host.Environment(), machine.processes.DefaultInterpreter());
@@ -32,10 +32,10 @@ void RunCommand(session::Session& session, std::string_view command, failures::S
 
   // Reported only now, with the screen and the break setting the launcher's own again.
   if (error == platform::StartError::kNoMemory) {
-    failures.ReportFailure(FailureCode::kOutOfMemory, site);
+    ending.ReportFailure(FailureCode::kOutOfMemory, site);
   }
   if (error != platform::StartError::kNone) {
-    failures.ReportFailure(FailureCode::kIllegalFunctionCall, site);
+    ending.ReportFailure(FailureCode::kIllegalFunctionCall, site);
   }
 }
 

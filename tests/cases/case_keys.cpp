@@ -175,4 +175,41 @@ std::string XtermBytes(const CaseKey& key) {
   return "\x1b[" + std::string(number) + ";" + std::to_string(m) + "~";
 }
 
+std::optional<std::string> WineConsoleBytes(const CaseKey& key) {
+  const platform::Modifiers m = key.modifiers;
+  if (key.name.empty()) {
+    // Alt with a control code reaches wine's console as a character typed with AltGr.
+    if (m.alt && m.ctrl) return std::nullopt;
+    const std::string bytes =
+        m.ctrl ? std::string(1, static_cast<char>(key.character & 0x1F)) : Utf8(key.character);
+    return m.alt ? "\x1b" + bytes : bytes;
+  }
+  const NamedKey& named = *Named(key.name);
+  if (named.modified.empty()) {
+    // Enter, Tab, Esc and Backspace: alone, with Alt as an escape before, Shift+Tab as
+    // back-tab, and Ctrl+Enter as the line feed a console reads as it. No other form of them
+    // reaches wine's console.
+    const std::string plain = key.name == "Esc" ? "\x1b" : std::string(named.xterm);
+    if (!m.any()) return plain;
+    if (m == platform::Modifiers{.alt = true} && key.name != "Backspace") return "\x1b" + plain;
+    if (m == platform::Modifiers{.shift = true} && key.name == "Tab") return "\x1b[Z";
+    if (m == platform::Modifiers{.ctrl = true} && key.name == "Enter") return "\n";
+    return std::nullopt;
+  }
+  // Unmodified, the form an xterm sends; else with the modifiers as XtermBytes has them.
+  if (!m.any()) return std::string(named.xterm);
+  return XtermBytes(key);
+}
+
+std::string Spelling(const CaseKey& key) {
+  std::string modifiers;
+  if (key.modifiers.shift) modifiers += "Shift+";
+  if (key.modifiers.ctrl) modifiers += "Ctrl+";
+  if (key.modifiers.alt) modifiers += "Alt+";
+  if (!key.name.empty()) return "<" + modifiers + key.name + ">";
+  if (key.character == '<' && modifiers.empty()) return "<lt>";
+  if (modifiers.empty()) return Utf8(key.character);
+  return "<" + modifiers + Utf8(key.character) + ">";
+}
+
 }  // namespace solfara::testing

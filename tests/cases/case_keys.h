@@ -7,6 +7,7 @@
 // Line ends in the file are for reading only and type nothing.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,12 @@ platform::Key MachineKey(const CaseKey& key);
 
 /// The bytes an xterm sends for the key.
 std::string XtermBytes(const CaseKey& key);
+
+/// The bytes that wine's console, on a terminal, reads as the key; nothing when it reads no
+/// such key.
+std::optional<std::string> WineConsoleBytes(const CaseKey& key);
+
+/// The key as a keys file spells it.
+std::string Spelling(const CaseKey& key);
 
 }  // namespace solfara::testing

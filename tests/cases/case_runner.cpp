@@ -1,39 +1,8 @@
 // The program's behaviour as data: each folder under tests/cases is one case, run on each
 // host it applies to: the in-memory test machine, and the Linux program through pipes and
 // files or, when keys are typed, on a pseudo-terminal in a terminal emulator. (The Windows
-// build's tests run the same folders under wine, by tests/wine/case_test.sh, which reads
-// each file as this runner does.) A case folder holds plain files:
-//   args            the words after the program's name, one a line (none when missing)
-//   input           the bytes of redirected standard input (none when missing)
-//   keys            keys typed at a terminal, as case_keys.h spells them; then standard input
-//                   and output are the terminal, and there is no input or stdout file (an
-//                   empty keys file: the program runs at the terminal and nothing is typed)
-//   size            the terminal's size as COLUMNSxROWS (80x25 when missing)
-//   cfg-before      SOLFARA.CFG before the run (no file when missing)
-//   cfg-state       what else SOLFARA.CFG is: "folder" (a folder of that name, in place of
-//                   cfg-before), "read-only" (a file the user may not write), or held open
-//                   by another program during the run: "held-unshared",
-//                   "held-sharing-reading", "held-sharing-writing" (the test machine and
-//                   Windows have sharing modes; on Linux the holder changes nothing)
-//   files/          further files in the folder before the run, by their names
-//   interpreter     which interpreter COMSPEC names: a recording one when missing, "missing"
-//                   for a file that is not there, "trailing-blank" for the recording one's
-//                   name with a blank after it
-//   stdout          the bytes of standard output
-//   screen          the terminal at the end: each row in UTF-8 less its trailing blanks, one
-//                   a line, the blank rows at the bottom left out
-//   cursor          where the cursor stands at the end: "ROW COLUMN", from 1 (not checked when
-//                   missing)
-//   bells           how often the terminal's bell rang (not checked when missing)
-//   cfg-after       SOLFARA.CFG after the run (no file when missing)
-//   switch          the word the interpreter was given before each command, one a line (not
-//                   checked when missing; the test machine's interpreter has none)
-//   commands        the commands the interpreter was given, one a line, each cut at a NUL as
-//                   a real host hands it on (none when missing)
-//   skip            lines "HOST: why", for the hosts where the case does not apply
-//   readme-row      the row of the README's table of differences from Linux that the case
-//                   shows, the row's first cell as it stands; such cases come in pairs, one
-//                   for Linux and one for Windows
+// build's tests run the same folders under wine, by tests/wine/case_test.sh, on the case as
+// case_reader lays it out.) What a case folder holds is in case_format.h.
 // A failing case names itself, its host and each file that differs.
 // To write a new case: make its folder with what goes in, run `case_tests --record=NAME` to
 // write what comes out on the test machine (on Linux when the machine is skipped), read each file
@@ -55,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "case_format.h"
 #include "case_keys.h"
 #include "platform/cp437.h"
 #include "pty_terminal.h"
@@ -64,99 +34,6 @@ namespace solfara::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::vector<std::string> Lines(const std::optional<std::string>& text) {
-  std::vector<std::string> lines;
-  if (!text) return lines;
-  std::istringstream in(*text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-struct Case {
-  std::string name;
-  std::vector<std::string> args;
-  std::string input;
-  std::optional<std::vector<CaseKey>> keys;
-  int columns = 80;
-  int rows = 25;
-  std::optional<std::string> cfg_before;
-  std::string cfg_state;
-  std::map<std::string, std::string> files;  // name, bytes
-  std::string interpreter;
-  std::string stdout_bytes;
-  std::string screen;
-  std::optional<std::string> cursor;
-  std::optional<int> bells;
-  std::optional<std::string> cfg_after;
-  std::vector<std::string> commands;
-  std::map<std::string, std::string> skipped;  // host, why
-  std::string readme_row;
-  std::optional<std::string> interpreter_switch;
-};
-
-bool HasFile(const fs::path& folder, const char* name) {
-  return fs::exists(folder / name);
-}
-
-Case ReadCase(const fs::path& folder) {
-  Case c;
-  c.name = folder.filename().string();
-  c.args = Lines(ReadFile(folder / "args"));
-  c.input = ReadFile(folder / "input").value_or("");
-  if (const auto keys = ReadFile(folder / "keys")) {
-    if (HasFile(folder, "input") || HasFile(folder, "stdout")) {
-      throw std::invalid_argument("keys are typed at a terminal: no input or stdout file");
-    }
-    c.keys = ParseKeys(*keys);
-  }
-  if (const auto size = ReadFile(folder / "size")) {
-    if (std::sscanf(size->c_str(), "%dx%d", &c.columns, &c.rows) != 2) {
-      throw std::invalid_argument("size is not COLUMNSxROWS");
-    }
-  }
-  c.cfg_before = ReadFile(folder / "cfg-before");
-  const std::vector<std::string> state = Lines(ReadFile(folder / "cfg-state"));
-  c.cfg_state = state.empty() ? "" : state[0];
-  if (!c.cfg_state.empty() && c.cfg_state != "folder" && c.cfg_state != "read-only" &&
-      !c.cfg_state.starts_with("held-")) {
-    throw std::invalid_argument("no cfg-state named " + c.cfg_state);
-  }
-  if (fs::is_directory(folder / "files")) {
-    for (const auto& entry : fs::directory_iterator(folder / "files")) {
-      c.files[entry.path().filename().string()] = ReadFile(entry.path()).value_or("");
-    }
-  }
-  const std::vector<std::string> interpreter = Lines(ReadFile(folder / "interpreter"));
-  c.interpreter = interpreter.empty() ? "recorder" : interpreter[0];
-  if (c.interpreter != "recorder" && c.interpreter != "missing" &&
-      c.interpreter != "trailing-blank") {
-    throw std::invalid_argument("no interpreter named " + c.interpreter);
-  }
-  c.stdout_bytes = ReadFile(folder / "stdout").value_or("");
-  c.screen = ReadFile(folder / "screen").value_or("");
-  c.cursor = ReadFile(folder / "cursor");
-  if (const auto bells = ReadFile(folder / "bells")) c.bells = std::stoi(*bells);
-  if (c.cursor && !c.cursor->empty() && c.cursor->back() == '\n') c.cursor->pop_back();
-  c.cfg_after = ReadFile(folder / "cfg-after");
-  c.commands = Lines(ReadFile(folder / "commands"));
-  const std::vector<std::string> row = Lines(ReadFile(folder / "readme-row"));
-  c.readme_row = row.empty() ? "" : row[0];
-  c.interpreter_switch = ReadFile(folder / "switch");
-  for (const std::string& line : Lines(ReadFile(folder / "skip"))) {
-    const std::size_t colon = line.find(':');
-    if (colon != std::string::npos) c.skipped[line.substr(0, colon)] = line.substr(colon + 1);
-  }
-  return c;
-}
 
 // What a run on a host gave.
 struct Outcome {
@@ -201,14 +78,14 @@ Outcome OnTheMachine(const Case& c) {
   for (const auto& [name, bytes] : c.files) m.files.files["/work/" + name].bytes = bytes;
   // Another program's hold, as sharing modes give it: each open it does not share is refused.
   using platform::AccessMode;
-  const platform::FileStatus refused = platform::Refusal(platform::FileError::kSharingViolation);
+  const platform::FileCondition refused = platform::FileCondition::kBusy;
   const std::map<std::string, std::vector<AccessMode>> kRefusedBy = {
       {"held-unshared", {AccessMode::kReadWrite, AccessMode::kWriteOnly, AccessMode::kReadOnly}},
       {"held-sharing-reading", {AccessMode::kReadWrite, AccessMode::kWriteOnly}},
       {"held-sharing-writing", {AccessMode::kReadWrite, AccessMode::kReadOnly}}};
   if (const auto held = kRefusedBy.find(c.cfg_state); held != kRefusedBy.end()) {
     for (const AccessMode mode : held->second) {
-      m.files.Arm(platform::FileStep::kOpen, TestMachine::kConfigPath, refused, mode);
+      m.files.Arm(config::FileStep::kOpen, TestMachine::kConfigPath, refused, mode);
     }
   }
   if (c.interpreter != "recorder") m.processes.result = platform::StartError::kOther;
@@ -444,12 +321,6 @@ int main(int argc, char** argv) {
       c = solfara::testing::ReadCase(folder);
     } catch (const std::invalid_argument& e) {
       std::fprintf(stderr, "case_tests: the case %s: %s\n", folder.filename().c_str(), e.what());
-      return 1;
-    }
-    // A test filter reads '-' as "leave out": a name of letters, digits and '_' only.
-    if (c.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
-      std::fprintf(stderr, "case_tests: the case name %s is not of a-z, 0-9 and _\n",
-                   c.name.c_str());
       return 1;
     }
     if (!record.empty()) {

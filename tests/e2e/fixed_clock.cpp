@@ -12,7 +12,6 @@
 namespace {
 
 using solfara::platform::Host;
-using solfara::platform::MemoryState;
 using solfara::platform::TimeOfDayParts;
 
 // The machine's host in everything but the time of day.
@@ -21,9 +20,6 @@ class FixedClockHost final : public Host {
   FixedClockHost(Host& host, const TimeOfDayParts& at) : host_(host), at_(at) {}
   solfara::platform::Bytes CommandTail() const override { return host_.CommandTail(); }
   std::pair<int, int> Version() const override { return host_.Version(); }
-  MemoryState ProgramMemory() override { return host_.ProgramMemory(); }
-  MemoryState TakeFreeMemory() override { return host_.TakeFreeMemory(); }
-  bool SetUpTextStorage() override { return host_.SetUpTextStorage(); }
   bool TextStorageLeft() override { return host_.TextStorageLeft(); }
   TimeOfDayParts TimeOfDay() override { return at_; }
   std::vector<std::string> Environment() const override { return host_.Environment(); }

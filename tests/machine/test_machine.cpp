@@ -202,9 +202,9 @@ FileStatus FakeHandles::WriteOutput(std::string_view bytes) {
 
 // ---- Files -------------------------------------------------------------------
 
-void FakeFiles::Arm(FileStep op, const std::string& path, FileStatus status,
+void FakeFiles::Arm(FileStep op, const std::string& path, FileCondition condition,
                     std::optional<AccessMode> mode) {
-  armed_.push_back(Armed{op, path, status, mode});
+  armed_.push_back(Armed{op, path, condition, mode});
 }
 
 const FakeFiles::Armed* FakeFiles::Find(FileStep op, const std::string& path,
@@ -219,27 +219,28 @@ platform::OpenResult FakeFiles::Open(std::string_view name, AccessMode mode) {
   const std::string path = PathOf(name);
   static constexpr const char* kModes[] = {"rw", "w", "r"};
   log.push_back(std::string("open ") + kModes[static_cast<int>(mode)] + " " + path);
-  if (const Armed* a = Find(FileStep::kOpen, path, mode)) return {a->status, -1};
+  if (const Armed* a = Find(FileStep::kOpen, path, mode)) return {a->condition, -1};
   const auto it = files.find(path);
-  if (it == files.end()) return {FileStatus{FileError::kFileNotFound, {}}, -1};
-  if (it->second.directory) return {FileStatus{FileError::kOther, {}}, -1};
+  if (it == files.end()) return {FileCondition::kNotFound, -1};
+  if (it->second.directory) return {FileCondition::kNotAFile, -1};
   if (it->second.read_only && mode != AccessMode::kReadOnly) {
-    return {FileStatus{FileError::kAccessDenied, {}}, -1};
+    return {FileCondition::kAccessRefused, -1};
   }
   it->second.bytes.reserve(kWriteRoom);
   log.reserve(log.size() + kLogRoom);
   const platform::FileHandle handle = next_handle_++;
   open_[handle] = OpenFile{path, mode};
   ++open_handles;
-  return {{}, handle, it->second.write_protected && mode == AccessMode::kReadOnly};
+  return {FileCondition::kNone, handle,
+          it->second.write_protected && mode == AccessMode::kReadOnly};
 }
 
-FileStatus FakeFiles::Create(std::string_view name) {
+FileCondition FakeFiles::Create(std::string_view name) {
   const std::string path = PathOf(name);
   log.push_back("create " + path);
-  if (const Armed* a = Find(FileStep::kCreate, path, std::nullopt)) return a->status;
+  if (const Armed* a = Find(FileStep::kCreate, path, std::nullopt)) return a->condition;
   if (!missing_after_create) files[path] = File{};
-  return {};
+  return FileCondition::kNone;
 }
 
 void FakeFiles::BeginSave(platform::FileHandle handle) {
@@ -256,21 +257,21 @@ platform::TransferResult FakeFiles::ReadAt(platform::FileHandle handle, std::uin
                                            char* buffer, std::size_t size) {
   const OpenFile& f = open_.at(handle);
   log.push_back("read " + std::to_string(offset));
-  if (const Armed* a = Find(FileStep::kRead, f.path, std::nullopt)) return {a->status, 0};
-  if (f.mode == AccessMode::kWriteOnly) return {FileStatus{FileError::kOther, {}}, 0};
+  if (const Armed* a = Find(FileStep::kRead, f.path, std::nullopt)) return {a->condition, 0};
+  if (f.mode == AccessMode::kWriteOnly) return {FileCondition::kOther, 0};
   const std::string& bytes = files.at(f.path).bytes;
-  if (offset >= bytes.size()) return {{}, 0};
+  if (offset >= bytes.size()) return {FileCondition::kNone, 0};
   const std::size_t n = std::min(size, bytes.size() - offset);
   std::copy_n(bytes.data() + offset, n, buffer);
-  return {{}, n};
+  return {FileCondition::kNone, n};
 }
 
 platform::TransferResult FakeFiles::WriteAt(platform::FileHandle handle, std::uint32_t offset,
                                             std::string_view bytes) {
   const OpenFile& f = open_.at(handle);
   log.push_back("write " + std::to_string(offset));
-  if (const Armed* a = Find(FileStep::kWrite, f.path, std::nullopt)) return {a->status, 0};
-  if (f.mode == AccessMode::kReadOnly) return {FileStatus{FileError::kOther, {}}, 0};
+  if (const Armed* a = Find(FileStep::kWrite, f.path, std::nullopt)) return {a->condition, 0};
+  if (f.mode == AccessMode::kReadOnly) return {FileCondition::kOther, 0};
   std::size_t n = bytes.size();
   if (room) {
     n = std::min(n, *room);
@@ -278,21 +279,21 @@ platform::TransferResult FakeFiles::WriteAt(platform::FileHandle handle, std::ui
   }
   std::string& data = files.at(f.path).bytes;
   // Far out of any real configuration: taken, but not kept in memory.
-  if (offset > kFarOffset) return {{}, n};
+  if (offset > kFarOffset) return {FileCondition::kNone, n};
   if (data.size() < offset + n) data.resize(offset + n, '\0');
   std::copy_n(bytes.data(), n, data.begin() + offset);
-  return {{}, n};
+  return {FileCondition::kNone, n};
 }
 
-FileStatus FakeFiles::Close(platform::FileHandle handle) {
+FileCondition FakeFiles::Close(platform::FileHandle handle) {
   const auto it = open_.find(handle);
   log.push_back("close");
-  if (it == open_.end()) return FileStatus{FileError::kOther, {}};
+  if (it == open_.end()) return FileCondition::kOther;
   const std::string path = it->second.path;
   open_.erase(it);
   --open_handles;
-  if (const Armed* a = Find(FileStep::kClose, path, std::nullopt)) return a->status;
-  return {};
+  if (const Armed* a = Find(FileStep::kClose, path, std::nullopt)) return a->condition;
+  return FileCondition::kNone;
 }
 
 // ---- Processes ---------------------------------------------------------------
@@ -318,7 +319,7 @@ TestMachine::TestMachine(int width, int height)
 int TestMachine::Run(std::string_view tail) {
   host.tail = std::string(tail);
   try {
-    launcher::RunProgram(machine);
+    launcher::RunProgram(machine, memory);
   } catch (const MachineExit& exit) {
     return exit.code;
   }

@@ -14,18 +14,20 @@
 #include "config/config_file.h"
 #include "failure_of.h"
 #include "key_helpers.h"
+#include "launcher/startup.h"
 #include "platform/platform.h"
 #include "session/session.h"
 
 namespace solfara::testing {
 
+using config::FileStep;
 using platform::AccessMode;
 using platform::CellPosition;
 using platform::CriticalError;
 using platform::CriticalKind;
+using platform::FileCondition;
 using platform::FileError;
 using platform::FileStatus;
-using platform::FileStep;
 using platform::Key;
 using platform::KeyCode;
 using platform::Modifiers;
@@ -148,17 +150,17 @@ class FakeFiles final : public platform::Files {
 
   bool CurrentDirectoryExists() override { return cwd.has_value(); }
   platform::OpenResult Open(std::string_view name, AccessMode mode) override;
-  FileStatus Create(std::string_view name) override;
+  FileCondition Create(std::string_view name) override;
   void BeginSave(platform::FileHandle handle) override;
   void BeginRead(platform::FileHandle handle) override;
   platform::TransferResult ReadAt(platform::FileHandle handle, std::uint32_t offset, char* buffer,
                                   std::size_t size) override;
   platform::TransferResult WriteAt(platform::FileHandle handle, std::uint32_t offset,
                                    std::string_view bytes) override;
-  FileStatus Close(platform::FileHandle handle) override;
+  FileCondition Close(platform::FileHandle handle) override;
 
   /// Arms a fault for an operation on a path; for kOpen, only in the given mode when set.
-  void Arm(FileStep op, const std::string& path, FileStatus status,
+  void Arm(FileStep op, const std::string& path, FileCondition condition,
            std::optional<AccessMode> mode = std::nullopt);
   /// The medium holds only this many more bytes of writes.
   void LimitRoom(std::size_t bytes) { room = bytes; }
@@ -171,11 +173,11 @@ class FakeFiles final : public platform::Files {
   int open_handles = 0;
 
  private:
-  // One armed fault: the operation on the path fails with the status.
+  // One armed fault: the operation on the path meets the condition.
   struct Armed {
     FileStep op;
     std::string path;
-    FileStatus status;
+    FileCondition condition;
     std::optional<AccessMode> mode;
   };
   struct OpenFile {
@@ -207,9 +209,6 @@ class FakeHost final : public platform::Host {
  public:
   platform::Bytes CommandTail() const override { return tail; }
   std::pair<int, int> Version() const override { return version; }
-  platform::MemoryState ProgramMemory() override { return program_memory; }
-  platform::MemoryState TakeFreeMemory() override { return free_memory; }
-  bool SetUpTextStorage() override { return text_storage; }
   bool TextStorageLeft() override;
   platform::TimeOfDayParts TimeOfDay() override { return time; }
   std::vector<std::string> Environment() const override { return environment; }
@@ -219,9 +218,6 @@ class FakeHost final : public platform::Host {
 
   platform::Bytes tail;
   std::pair<int, int> version{6, 22};
-  platform::MemoryState program_memory = platform::MemoryState::kOk;
-  platform::MemoryState free_memory = platform::MemoryState::kOk;
-  bool text_storage = true;
   int texts_refused = 0;  // the next this many new texts find no storage
   platform::TimeOfDayParts time{12, 0, 0, 0};
   std::vector<std::string> environment{"PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"};
@@ -262,6 +258,7 @@ class TestMachine {
   FakeProcesses processes;
   FakeHost host;
   platform::Machine machine;
+  launcher::MemorySteps memory;  // what a run's memory steps find
 
  private:
   std::unique_ptr<session::Session> session_;

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# One case folder of tests/cases run on solfara.exe under wine, its files read with the same
-# meaning as on the other hosts (the opening comment of tests/cases/case_runner.cpp says
-# what each holds): through files and a pipe when no keys are typed, else on wine's console
-# in a tmux window of the case's size, each key typed once the program has taken the one
-# before. A failing case names itself, the host and each file that differs, both sides shown.
-# Argument: the case's folder. Ends with 77 when the case's skip file names wine.
+# One case folder of tests/cases run on solfara.exe under wine, as the other hosts run it: read
+# by the format's one parser, the Linux build's case_reader (tests/cases/case_format.h says
+# what each file holds), which lays out its settings, its keys as wine's console reads them,
+# its files and what each check expects; run through files and a pipe when no keys are typed,
+# else on wine's console in a tmux window of the case's size, each key typed once the program
+# has taken the one before. A failing case names itself, the host and each file that differs,
+# both sides shown. Argument: the case's folder. Ends with 77 when the case's skip file names
+# wine.
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
-: "${RECORDER:?}" "${STARTER:?}" "${HOLDER:?}"
+: "${RECORDER:?}" "${STARTER:?}" "${HOLDER:?}" "${CASE_READER:?}"
 # Text in this script (the keys, the screen) is UTF-8, whatever the caller's locale.
 export LC_ALL=C.UTF-8
 
@@ -22,33 +24,21 @@ broken() {
   exit 1
 }
 
-[[ $name =~ ^[a-z0-9_]+$ ]] || broken "the case name is not of a-z, 0-9 and _"
+# The case as its one parser reads it: $laid holds it laid out (case_reader.cpp), and its
+# settings come from there.
+laid=$work/case
+[ -x "$CASE_READER" ] || broken "the Linux build's case_reader is missing: $CASE_READER (scripts/test builds it first)"
+"$CASE_READER" "$case_dir" "$laid" 2>"$work/reader" || broken "$(cat "$work/reader")"
+# shellcheck source=/dev/null
+source "$laid/case.sh"
 has() {
-  [ -e "$case_dir/$1" ]
+  [ -e "$laid/$1" ]
 }
 
-# The skip file's lines are "HOST: why".
-if has skip; then
-  reason=$(sed -n 's/^wine://p' "$case_dir/skip" | head -n 1)
-  if grep -q '^wine:' "$case_dir/skip"; then
-    echo "$where: skipped:$reason"
-    exit 77
-  fi
+if [ -n "${skipped[wine]+set}" ]; then
+  echo "$where: skipped:${skipped[wine]}"
+  exit 77
 fi
-
-if has keys && { has input || has stdout; }; then
-  broken "keys are typed at a terminal: no input or stdout file"
-fi
-columns=80
-rows=25
-if has size; then
-  size=$(head -n 1 "$case_dir/size")
-  [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || broken "size is not COLUMNSxROWS"
-  columns=${BASH_REMATCH[1]}
-  rows=${BASH_REMATCH[2]}
-fi
-interpreter=recorder
-has interpreter && interpreter=$(head -n 1 "$case_dir/interpreter")
 
 socket=solfara-case-$$
 
@@ -79,16 +69,14 @@ read_only() {
 # The run's folder: its SOLFARA.CFG as the case has it before, or a folder of that name; and
 # the further files.
 dir=$(folder run)
-has cfg-before && cp "$case_dir/cfg-before" "$dir/SOLFARA.CFG"
-cfg_state=
-has cfg-state && cfg_state=$(head -n 1 "$case_dir/cfg-state")
+has cfg-before && cp "$laid/cfg-before" "$dir/SOLFARA.CFG"
 case $cfg_state in
   '' | held-unshared | held-sharing-reading | held-sharing-writing) ;;
   folder) mkdir "$dir/SOLFARA.CFG" ;;
   read-only) read_only "$dir/SOLFARA.CFG" ;;
   *) broken "no cfg-state named $cfg_state" ;;
 esac
-[ -d "$case_dir/files" ] && cp -R "$case_dir/files/." "$dir/"
+[ -d "$laid/files" ] && cp -R "$laid/files/." "$dir/"
 
 # COMSPEC: the recording interpreter, a file that is not there, or the recorder's name with
 # a blank after it.
@@ -104,8 +92,6 @@ record=$work/record
 # The command line: the program's name in quotes with the words straight after it, joined by
 # one blank, so that the command tail is those words and nothing more, as on the other hosts.
 # The words are the program's bytes, code page 437; the line is handed on in UTF-8.
-words=()
-has args && mapfile -t words <"$case_dir/args"
 tail_bytes=$(IFS=' ' && printf '%s' "${words[*]}" | iconv -f CP437 -t UTF-8)
 line="\"$(winpath "$SOLFARA_EXE")\"$tail_bytes"
 
@@ -119,7 +105,7 @@ status_file=$work/status
 # No terminal: standard input a file, standard output a pipe, as the Linux host has them.
 run_through_files() {
   local input=$work/input
-  if has input; then cp "$case_dir/input" "$input"; else : >"$input"; fi
+  cp "$laid/input" "$input"
   # Wine's own error messages go to standard error, shown when the case fails.
   local status=0
   (cd "$dir" && env "${program_environment[@]}" WINEDEBUG=fixme-all \
@@ -187,119 +173,6 @@ title_is() {
 # shellcheck disable=SC2034 # read by within, in lib.sh
 poll_interval=0.005
 
-# The bytes a key sends, as an xterm sends it and wine's console reads it, in hex for tmux;
-# empty when wine's console reads no such key.
-#   $1 the key's name (empty for a character), $2 the character, $3 its modifiers (SAC).
-key_bytes() {
-  local key=$1 character=$2 modifiers=$3 m=1 final=
-  [[ $modifiers == *S* ]] && m=$((m + 1))
-  [[ $modifiers == *A* ]] && m=$((m + 2))
-  [[ $modifiers == *C* ]] && m=$((m + 4))
-  if [ -z "$key" ]; then
-    # Alt with a control code reaches wine's console as a character typed with AltGr.
-    [ "$modifiers" != CA ] && [ "$modifiers" != AC ] || return 0
-    local code
-    code=$(printf '%d' "'$character")
-    [[ $modifiers == *C* ]] && code=$((code & 0x1F))
-    [[ $modifiers == *A* ]] && printf '1b '
-    if [[ $modifiers == *C* ]]; then
-      printf '%02x' "$code"
-    else
-      printf '%s' "$character" | od -An -tx1
-    fi
-    return
-  fi
-  case $key in
-    Up) final=A ;; Down) final=B ;; Right) final=C ;; Left) final=D ;;
-    Home) final=H ;; End) final=F ;;
-    F1) final=P ;; F2) final=Q ;; F3) final=R ;; F4) final=S ;;
-    PgUp) final=5~ ;; PgDn) final=6~ ;; Ins) final=2~ ;; Del) final=3~ ;;
-    F5) final=15~ ;; F6) final=17~ ;; F7) final=18~ ;; F8) final=19~ ;; F9) final=20~ ;;
-    F10) final=21~ ;; F11) final=23~ ;; F12) final=24~ ;;
-  esac
-  local -A plain=([Enter]=0d [Tab]=09 [Esc]=1b [Backspace]=7f)
-  if [ -n "$final" ]; then
-    local sequence
-    if [ "$m" -eq 1 ]; then
-      case $final in
-        *~) sequence="[$final" ;;
-        [PQRS]) sequence="O$final" ;;
-        *) sequence="[$final" ;;
-      esac
-    elif [[ $final == *~ ]]; then
-      sequence="[${final%\~};$m~"
-    else
-      sequence="[1;$m$final"
-    fi
-    printf '1b %s' "$(printf '%s' "$sequence" | od -An -tx1)"
-  elif [ -n "${plain[$key]:-}" ]; then
-    # Enter, Tab, Esc and Backspace: alone, with Alt as an escape before, Shift+Tab as
-    # back-tab, and Ctrl+Enter as the line feed a console reads as it. No other form of
-    # them reaches wine's console.
-    case $modifiers in
-      '') printf '%s' "${plain[$key]}" ;;
-      A) [ "$key" = Backspace ] || printf '1b %s' "${plain[$key]}" ;;
-      S) [ "$key" = Tab ] && printf '1b 5b 5a' ;;
-      C) [ "$key" = Enter ] && printf '0a' ;;
-    esac
-  fi
-  return 0
-}
-
-# The keys file as case_keys.h spells it, into four lists: each key's name (empty for a
-# character), its character, its modifiers (S, A, C) and how it is spelt. Line ends type
-# nothing. A key that cannot be read breaks the case.
-key_names=()
-key_characters=()
-key_modifiers=()
-key_spelt=()
-parse_keys() {
-  local text=$1 i=0 c spelt rest modifiers
-  while [ "$i" -lt "${#text}" ]; do
-    c=${text:i:1}
-    if [ "$c" = $'\n' ] || [ "$c" = $'\r' ]; then
-      i=$((i + 1))
-      continue
-    fi
-    if [ "$c" != '<' ]; then
-      key_names+=("") key_characters+=("$c") key_modifiers+=("") key_spelt+=("$c")
-      i=$((i + 1))
-      continue
-    fi
-    rest=${text:i+1}
-    [[ $rest == *'>'* ]] || broken "keys: a '<' with no '>'"
-    spelt=${rest%%>*}
-    i=$((i + ${#spelt} + 2))
-    rest=$spelt
-    modifiers=
-    while :; do
-      case $rest in
-        Shift+*) modifiers+=S rest=${rest#Shift+} ;;
-        Ctrl+*) modifiers+=C rest=${rest#Ctrl+} ;;
-        Alt+*) modifiers+=A rest=${rest#Alt+} ;;
-        *) break ;;
-      esac
-    done
-    key_spelt+=("<$spelt>")
-    key_modifiers+=("$modifiers")
-    if [ "$rest" = lt ] && [ -z "$modifiers" ]; then
-      key_names+=("") key_characters+=("<")
-    elif [[ $rest =~ ^(Enter|Tab|Esc|Backspace|Up|Down|Right|Left|Home|End)$ ]] ||
-      [[ $rest =~ ^(PgUp|PgDn|Ins|Del|F[1-9]|F1[0-2])$ ]]; then
-      key_names+=("$rest") key_characters+=("")
-    elif [[ $rest =~ ^[!-~]$ ]] && [[ $modifiers != *S* ]] &&
-      { [[ $modifiers != *C* ]] || [[ $rest =~ ^[@-_a-z]$ ]]; }; then
-      # A capital is typed as itself; Ctrl gives a control code with a letter or @[\]^_.
-      key_names+=("") key_characters+=("$rest")
-    elif [ "$modifiers" = A ] && [ "${#rest}" -eq 1 ] && [[ $rest != [\ -~] ]]; then
-      # Alt with one character beyond ASCII.
-      key_names+=("") key_characters+=("$rest")
-    else
-      broken "keys: no key named <$spelt>"
-    fi
-  done
-}
-
 show_screen() {
   tmux_ capture-pane -p -t s:0
   tmux_ display -p -t s:0 'cursor at #{e|+:#{cursor_y},1} #{e|+:#{cursor_x},1}'
@@ -320,7 +193,6 @@ capture() {
 # in its messages, which are counted.
 run_on_console() {
   local k bytes before
-  parse_keys "$(cat "$case_dir/keys")"
   {
     printf 'cd %q || exit 1\n' "$dir"
     echo 'stty -echo -ixon -iexten susp undef quit undef'
@@ -344,7 +216,7 @@ run_on_console() {
       fail "$where: the program ended before every key was typed, at $spelt"
       return
     fi
-    bytes=$(key_bytes "${key_names[k]}" "${key_characters[k]}" "${key_modifiers[k]}")
+    bytes=${key_bytes[k]}
     if [ -z "$bytes" ]; then
       fail "$where: the key $spelt has no form that wine's console reads"
       return
@@ -381,18 +253,8 @@ run_on_console() {
   echo "$bells" >"$work/bells"
 }
 
-# What the case expects, where a check reads it: stdout and screen as they stand, or empty
-# when left out; cursor, bells, commands and switch as lines; cfg-after as it stands, or no
-# file.
-expected=$work/expected
-mkdir "$expected"
-for file in stdout screen; do
-  if has "$file"; then cp "$case_dir/$file" "$expected/$file"; else : >"$expected/$file"; fi
-done
-for file in cursor bells commands switch; do
-  if has "$file"; then awk 1 "$case_dir/$file" >"$expected/$file"; else : >"$expected/$file"; fi
-done
-has cfg-after && cp "$case_dir/cfg-after" "$expected/cfg-after"
+# What the case expects, where a check reads it, as the reader laid it out.
+expected=$laid/expected
 
 show_bytes() {
   if [ -f "$1" ]; then od -c "$1"; else echo "(no file)"; fi
@@ -459,7 +321,7 @@ case $cfg_state in
   held-sharing-reading) hold reading ;;
   held-sharing-writing) hold writing ;;
 esac
-if has keys; then
+if [ "$typed" = 1 ]; then
   run_on_console 7>&-
 else
   run_through_files 7>&-
@@ -468,17 +330,17 @@ fi
 if ended; then
   status=$(cat "$status_file")
   if [ "$status" = 0 ]; then pass; else fail "$where: the program ended with $status, not 0"; fi
-  if has keys; then
+  if [ "$typed" = 1 ]; then
     check screen "$work/screen" text
-    has cursor && check cursor "$work/cursor" text
-    has bells && check bells "$work/bells" text
+    [ "$checks_cursor" = 0 ] || check cursor "$work/cursor" text
+    [ "$checks_bells" = 0 ] || check bells "$work/bells" text
   else
     check stdout "$work/stdout" bytes
   fi
   check cfg-after "$dir/SOLFARA.CFG" bytes
   split_record
   check commands "$work/commands" text
-  has switch && check switch "$work/switch" text
+  [ "$checks_switch" = 0 ] || check switch "$work/switch" text
 fi
 # Wine's own messages, when the case fails: its standard error, or what the trace holds but
 # the key waits and the bells.

@@ -3,52 +3,50 @@
 #include <cerrno>
 
 namespace solfara::platform {
-FileStatus StatusOfErrno(int error, FileStep step) {
+
+FileCondition ConditionOfErrno(int error) {
   switch (error) {
     case 0:
-      return {};
-    case EEXIST:
-      // Made meanwhile by someone else: it is there to be opened.
-      return step == FileStep::kCreate ? FileStatus{} : Refusal(FileError::kOther);
+      return FileCondition::kNone;
     case ENOENT:
-      return Refusal(step == FileStep::kCreate ? FileError::kPathNotFound
-                                               : FileError::kFileNotFound);
+      return FileCondition::kNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-      return Refusal(FileError::kPathNotFound);
-    case EROFS:
-      if (step == FileStep::kCreate) return DiskCritical(CriticalKind::kWriteProtect);
-      return Refusal(step == FileStep::kOpen ? FileError::kAccessDenied : FileError::kOther);
+      return FileCondition::kPathNotFound;
+    case EEXIST:
+      return FileCondition::kExists;
+    case EISDIR:
+      return FileCondition::kNotAFile;
     case EACCES:
     case EPERM:
-      // Only an open is tried again in another mode; elsewhere a refusal is an access error.
-      return Refusal(step == FileStep::kOpen ? FileError::kAccessDenied : FileError::kOther);
+      return FileCondition::kAccessRefused;
+    case EROFS:
+      return FileCondition::kReadOnlyFileSystem;
     case ENOSPC:
     case EDQUOT:
-      if (step == FileStep::kCreate) return Refusal(FileError::kNoRoom);
-      return Refusal(WritesMedium(step) ? FileError::kDiskFull : FileError::kOther);
+      return FileCondition::kNoSpace;
     case EFBIG:
-      return Refusal(WritesMedium(step) ? FileError::kDiskFull : FileError::kOther);
+      return FileCondition::kFileTooLarge;
+    case EMFILE:
+    case ENFILE:
+      return FileCondition::kTooManyOpen;
     case ETXTBSY:
     case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-      return Refusal(FileError::kSharingViolation);
+      return FileCondition::kBusy;
     case ENXIO:
     case ENODEV:
-      return DiskCritical(CriticalKind::kUnknownUnit);
+      return FileCondition::kNoDevice;
     case ENOMEDIUM:
-      return DiskCritical(CriticalKind::kNotReady);
+      return FileCondition::kNoMedium;
     case EMEDIUMTYPE:
-      return DiskCritical(CriticalKind::kUnknownMedia);
+      return FileCondition::kUnknownMedium;
     case EIO:
-      return DiskCritical(WritesMedium(step) ? CriticalKind::kWriteFault : CriticalKind::kOther);
-    case EMFILE:
-    case ENFILE:
-      return Refusal(FileError::kNoHandle);
+      return FileCondition::kIoError;
     default:
-      return Refusal(FileError::kOther);
+      return FileCondition::kOther;
   }
 }
 

@@ -1,13 +1,11 @@
-// What an errno means for a step on the configuration file.
+// What an errno says of a step on a file.
 #pragma once
-
-#include <cstdint>
 
 #include "platform/platform.h"
 
 namespace solfara::platform {
 
-/// The launcher's condition for an errno met at a step.
-FileStatus StatusOfErrno(int error, FileStep step);
+/// The condition an errno names.
+FileCondition ConditionOfErrno(int error);
 
 }  // namespace solfara::platform

@@ -63,13 +63,13 @@ OpenResult PosixFiles::Open(std::string_view name, AccessMode mode) {
   // Only a regular file is a configuration file; a FIFO or a device is never waited on.
   struct stat info {};
   if (Repeated([&] { return ::stat(path.c_str(), &info); }) == 0 && !S_ISREG(info.st_mode)) {
-    return OpenResult{FileStatus{FileError::kOther, {}}, -1};
+    return OpenResult{FileCondition::kNotAFile, -1};
   }
   const int fd = Repeated([&] { return ::open(path.c_str(), flags); });
-  if (fd < 0) return OpenResult{StatusOfErrno(errno, FileStep::kOpen), -1};
+  if (fd < 0) return OpenResult{ConditionOfErrno(errno), -1};
   if (Repeated([&] { return ::fstat(fd, &info); }) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return OpenResult{FileStatus{FileError::kOther, {}}, -1};
+    return OpenResult{FileCondition::kNotAFile, -1};
   }
   // On a regular file O_NONBLOCK changes nothing: flags that cannot be read are left as they are.
   const int now = Repeated([&] { return ::fcntl(fd, F_GETFL); });
@@ -78,17 +78,17 @@ OpenResult PosixFiles::Open(std::string_view name, AccessMode mode) {
   const bool read_only_volume =
       Repeated([&] { return ::fstatvfs(fd, &volume); }) == 0 && (volume.f_flag & ST_RDONLY) != 0;
   Opened(fd, fd);
-  return OpenResult{{}, fd, read_only_volume};
+  return OpenResult{FileCondition::kNone, fd, read_only_volume};
 }
 
-FileStatus PosixFiles::Create(std::string_view name) {
+FileCondition PosixFiles::Create(std::string_view name) {
   const std::string path(name);
   const int fd = Repeated([&] {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
   });
-  if (fd < 0) return StatusOfErrno(errno, FileStep::kCreate);
+  if (fd < 0) return ConditionOfErrno(errno);
   ::close(fd);
-  return {};
+  return FileCondition::kNone;
 }
 
 bool PosixFiles::TakeLock(int& fd, LockFor what) {
@@ -98,8 +98,8 @@ bool PosixFiles::TakeLock(int& fd, LockFor what) {
 TransferResult PosixFiles::Read(const int& fd, std::uint32_t offset, char* buffer,
                                 std::size_t size) {
   const ssize_t n = Repeated([&] { return ::pread(fd, buffer, size, static_cast<off_t>(offset)); });
-  if (n >= 0) return TransferResult{{}, static_cast<std::size_t>(n)};
-  return TransferResult{StatusOfErrno(errno, FileStep::kRead), 0};
+  if (n >= 0) return TransferResult{FileCondition::kNone, static_cast<std::size_t>(n)};
+  return TransferResult{ConditionOfErrno(errno), 0};
 }
 
 TransferResult PosixFiles::Write(const int& fd, std::uint32_t offset, std::string_view bytes) {
@@ -107,21 +107,21 @@ TransferResult PosixFiles::Write(const int& fd, std::uint32_t offset, std::strin
   Ignore(SIGXFSZ);
   const ssize_t n = Repeated(
       [&] { return ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)); });
-  if (n < 0) return TransferResult{StatusOfErrno(errno, FileStep::kWrite), 0};
-  return TransferResult{{}, static_cast<std::size_t>(n)};
+  if (n < 0) return TransferResult{ConditionOfErrno(errno), 0};
+  return TransferResult{FileCondition::kNone, static_cast<std::size_t>(n)};
 }
 
-FileStatus PosixFiles::Flush(const int& fd) {
+FileCondition PosixFiles::Flush(const int& fd) {
   if (Repeated([&] { return ::fsync(fd); }) != 0 && errno != EINVAL) {
-    return StatusOfErrno(errno, FileStep::kFlush);
+    return ConditionOfErrno(errno);
   }
-  return {};
+  return FileCondition::kNone;
 }
 
-FileStatus PosixFiles::Release(const int& fd) {
+FileCondition PosixFiles::Release(const int& fd) {
   // After EINTR the handle is closed all the same: it is not closed again.
-  if (::close(fd) != 0 && errno != EINTR) return StatusOfErrno(errno, FileStep::kClose);
-  return {};
+  if (::close(fd) != 0 && errno != EINTR) return ConditionOfErrno(errno);
+  return FileCondition::kNone;
 }
 
 }  // namespace solfara::platform

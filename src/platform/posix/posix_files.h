@@ -12,14 +12,14 @@ class PosixFiles final : public SavedFiles<int, HeldSignals> {
  public:
   bool CurrentDirectoryExists() override;
   OpenResult Open(std::string_view name, AccessMode mode) override;
-  FileStatus Create(std::string_view name) override;
+  FileCondition Create(std::string_view name) override;
 
  private:
   bool TakeLock(int& fd, LockFor what) override;
   TransferResult Read(const int& fd, std::uint32_t offset, char* buffer, std::size_t size) override;
   TransferResult Write(const int& fd, std::uint32_t offset, std::string_view bytes) override;
-  FileStatus Flush(const int& fd) override;
-  FileStatus Release(const int& fd) override;
+  FileCondition Flush(const int& fd) override;
+  FileCondition Release(const int& fd) override;
 };
 
 }  // namespace solfara::platform

@@ -3,56 +3,49 @@
 #include <windows.h>
 
 namespace solfara::platform {
-FileStatus StatusOfWin32Error(std::uint32_t error, FileStep step) {
-  switch (error) {
-    case ERROR_SUCCESS:
-      return {};
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      // Made meanwhile by someone else: it is there to be opened.
-      return step == FileStep::kCreate ? FileStatus{} : Refusal(FileError::kOther);
-    case ERROR_FILE_NOT_FOUND:
-      return Refusal(FileError::kFileNotFound);
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-      return Refusal(FileError::kPathNotFound);
-    case ERROR_ACCESS_DENIED:
-      // Only an open is tried again in another mode; elsewhere a refusal is an access error.
-      return Refusal(step == FileStep::kOpen ? FileError::kAccessDenied : FileError::kOther);
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return Refusal(FileError::kSharingViolation);
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return Refusal(FileError::kNoHandle);
-    case ERROR_CANNOT_MAKE:
-      // DOS's "directory full".
-      return Refusal(step == FileStep::kCreate ? FileError::kNoRoom : FileError::kOther);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      if (step == FileStep::kCreate) return Refusal(FileError::kNoRoom);
-      return Refusal(WritesMedium(step) ? FileError::kDiskFull : FileError::kOther);
-    case ERROR_WRITE_PROTECT:
-      return DiskCritical(CriticalKind::kWriteProtect);
-    case ERROR_BAD_UNIT:
-    case ERROR_INVALID_DRIVE:
-      return DiskCritical(CriticalKind::kUnknownUnit);
-    case ERROR_NOT_READY:
-      return DiskCritical(CriticalKind::kNotReady);
-    case ERROR_NOT_DOS_DISK:
-      return DiskCritical(CriticalKind::kUnknownMedia);  // DOS's "unknown media type"
-    case ERROR_WRITE_FAULT:
-      return DiskCritical(CriticalKind::kWriteFault);
-    case ERROR_BAD_COMMAND:
-    case ERROR_CRC:
-    case ERROR_SEEK:
-    case ERROR_SECTOR_NOT_FOUND:
-    case ERROR_READ_FAULT:
-    case ERROR_GEN_FAILURE:
-      return DiskCritical(CriticalKind::kOther);
-    default:
-      return Refusal(FileError::kOther);
+namespace {
+
+struct ErrorRow {
+  DWORD error;
+  FileCondition condition;
+};
+
+constexpr ErrorRow kConditions[] = {
+    {ERROR_SUCCESS, FileCondition::kNone},
+    {ERROR_FILE_NOT_FOUND, FileCondition::kNotFound},
+    {ERROR_PATH_NOT_FOUND, FileCondition::kPathNotFound},
+    {ERROR_INVALID_NAME, FileCondition::kPathNotFound},
+    {ERROR_FILENAME_EXCED_RANGE, FileCondition::kPathNotFound},
+    {ERROR_FILE_EXISTS, FileCondition::kExists},
+    {ERROR_ALREADY_EXISTS, FileCondition::kExists},
+    {ERROR_ACCESS_DENIED, FileCondition::kAccessRefused},
+    {ERROR_SHARING_VIOLATION, FileCondition::kBusy},
+    {ERROR_LOCK_VIOLATION, FileCondition::kBusy},
+    {ERROR_TOO_MANY_OPEN_FILES, FileCondition::kTooManyOpen},
+    {ERROR_CANNOT_MAKE, FileCondition::kDirectoryFull},  // DOS's "directory full"
+    {ERROR_DISK_FULL, FileCondition::kNoSpace},
+    {ERROR_HANDLE_DISK_FULL, FileCondition::kNoSpace},
+    {ERROR_WRITE_PROTECT, FileCondition::kWriteProtected},
+    {ERROR_BAD_UNIT, FileCondition::kNoDevice},
+    {ERROR_INVALID_DRIVE, FileCondition::kNoDevice},
+    {ERROR_NOT_READY, FileCondition::kNoMedium},
+    {ERROR_NOT_DOS_DISK, FileCondition::kUnknownMedium},  // DOS's "unknown media type"
+    {ERROR_WRITE_FAULT, FileCondition::kWriteFault},
+    {ERROR_BAD_COMMAND, FileCondition::kDeviceFailure},
+    {ERROR_CRC, FileCondition::kDeviceFailure},
+    {ERROR_SEEK, FileCondition::kDeviceFailure},
+    {ERROR_SECTOR_NOT_FOUND, FileCondition::kDeviceFailure},
+    {ERROR_READ_FAULT, FileCondition::kDeviceFailure},
+    {ERROR_GEN_FAILURE, FileCondition::kDeviceFailure},
+};
+
+}  // namespace
+
+FileCondition ConditionOfWin32Error(std::uint32_t error) {
+  for (const ErrorRow& row : kConditions) {
+    if (row.error == error) return row.condition;
   }
+  return FileCondition::kOther;
 }
 
 }  // namespace solfara::platform

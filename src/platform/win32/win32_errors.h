@@ -1,4 +1,4 @@
-// What a Win32 error means for a step on the configuration file.
+// What a Win32 error says of a step on a file.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 namespace solfara::platform {
 
-/// The launcher's condition for a GetLastError value met at a step.
-FileStatus StatusOfWin32Error(std::uint32_t error, FileStep step);
+/// The condition a GetLastError value names.
+FileCondition ConditionOfWin32Error(std::uint32_t error);
 
 }  // namespace solfara::platform

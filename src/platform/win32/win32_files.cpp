@@ -56,12 +56,12 @@ OpenResult Win32Files::Open(std::string_view name, AccessMode mode) {
   const HANDLE file = CreateFileW(Wide(name).c_str(), access, kShared, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    return OpenResult{StatusOfWin32Error(GetLastError(), FileStep::kOpen), -1};
+    return OpenResult{ConditionOfWin32Error(GetLastError()), -1};
   }
   // Only a file on a disk is a configuration file; a device name is never read or written.
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    return OpenResult{FileStatus{FileError::kOther, {}}, -1};
+    return OpenResult{FileCondition::kNotAFile, -1};
   }
   DWORD flags = 0;
   const bool read_only_volume =
@@ -69,15 +69,15 @@ OpenResult Win32Files::Open(std::string_view name, AccessMode mode) {
       (flags & FILE_READ_ONLY_VOLUME) != 0;
   const FileHandle handle = next_++;
   Opened(handle, Win32File{file});
-  return OpenResult{{}, handle, read_only_volume};
+  return OpenResult{FileCondition::kNone, handle, read_only_volume};
 }
 
-FileStatus Win32Files::Create(std::string_view name) {
+FileCondition Win32Files::Create(std::string_view name) {
   const HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_WRITE, kShared, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return StatusOfWin32Error(GetLastError(), FileStep::kCreate);
+  if (file == INVALID_HANDLE_VALUE) return ConditionOfWin32Error(GetLastError());
   CloseHandle(file);
-  return {};
+  return FileCondition::kNone;
 }
 
 bool Win32Files::TakeLock(Win32File& file, LockFor what) {
@@ -92,10 +92,11 @@ TransferResult Win32Files::Read(const Win32File& file, std::uint32_t offset, cha
   DWORD read = 0;
   if (!ReadFile(file.handle, buffer, static_cast<DWORD>(size), &read, &where)) {
     const DWORD error = GetLastError();
-    if (error == ERROR_HANDLE_EOF) return TransferResult{{}, 0};  // past the end: no error
-    return TransferResult{StatusOfWin32Error(error, FileStep::kRead), 0};
+    if (error == ERROR_HANDLE_EOF)
+      return TransferResult{FileCondition::kNone, 0};  // past the end: no error
+    return TransferResult{ConditionOfWin32Error(error), 0};
   }
-  return TransferResult{{}, read};
+  return TransferResult{FileCondition::kNone, read};
 }
 
 TransferResult Win32Files::Write(const Win32File& file, std::uint32_t offset,
@@ -103,25 +104,25 @@ TransferResult Win32Files::Write(const Win32File& file, std::uint32_t offset,
   OVERLAPPED where = At(offset);
   DWORD written = 0;
   if (!WriteFile(file.handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &where)) {
-    return TransferResult{StatusOfWin32Error(GetLastError(), FileStep::kWrite), written};
+    return TransferResult{ConditionOfWin32Error(GetLastError()), written};
   }
-  return TransferResult{{}, written};
+  return TransferResult{FileCondition::kNone, written};
 }
 
-FileStatus Win32Files::Flush(const Win32File& file) {
-  if (!FlushFileBuffers(file.handle)) return StatusOfWin32Error(GetLastError(), FileStep::kFlush);
-  return {};
+FileCondition Win32Files::Flush(const Win32File& file) {
+  if (!FlushFileBuffers(file.handle)) return ConditionOfWin32Error(GetLastError());
+  return FileCondition::kNone;
 }
 
-FileStatus Win32Files::Release(const Win32File& file) {
+FileCondition Win32Files::Release(const Win32File& file) {
   if (file.locked) {
     OVERLAPPED where{};
     where.Offset = kLockLow;
     where.OffsetHigh = kLockHigh;
     UnlockFileEx(file.handle, 0, 1, 0, &where);
   }
-  if (!CloseHandle(file.handle)) return StatusOfWin32Error(GetLastError(), FileStep::kClose);
-  return {};
+  if (!CloseHandle(file.handle)) return ConditionOfWin32Error(GetLastError());
+  return FileCondition::kNone;
 }
 
 }  // namespace solfara::platform

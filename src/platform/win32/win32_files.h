@@ -19,7 +19,7 @@ class Win32Files final : public SavedFiles<Win32File, HeldControlEvents> {
  public:
   bool CurrentDirectoryExists() override;
   OpenResult Open(std::string_view name, AccessMode mode) override;
-  FileStatus Create(std::string_view name) override;
+  FileCondition Create(std::string_view name) override;
 
  private:
   bool TakeLock(Win32File& file, LockFor what) override;
@@ -27,8 +27,8 @@ class Win32Files final : public SavedFiles<Win32File, HeldControlEvents> {
                       std::size_t size) override;
   TransferResult Write(const Win32File& file, std::uint32_t offset,
                        std::string_view bytes) override;
-  FileStatus Flush(const Win32File& file) override;
-  FileStatus Release(const Win32File& file) override;
+  FileCondition Flush(const Win32File& file) override;
+  FileCondition Release(const Win32File& file) override;
 
   FileHandle next_ = 5;  // after the numbers DOS gives its standard handles
 };

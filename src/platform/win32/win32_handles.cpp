@@ -1,5 +1,7 @@
 #include "platform/win32/win32_handles.h"
 
+#include <optional>
+
 #include "platform/win32/win32_errors.h"
 
 namespace solfara::platform {
@@ -7,6 +9,27 @@ namespace {
 
 bool Usable(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+// The device error a condition is on standard output, if it is one: a character device's.
+std::optional<CriticalKind> DeviceError(FileCondition condition) {
+  switch (condition) {
+    case FileCondition::kWriteProtected:
+      return CriticalKind::kWriteProtect;
+    case FileCondition::kNoDevice:
+      return CriticalKind::kUnknownUnit;
+    case FileCondition::kNoMedium:
+      return CriticalKind::kNotReady;
+    case FileCondition::kUnknownMedium:
+      return CriticalKind::kUnknownMedia;
+    case FileCondition::kWriteFault:
+      return CriticalKind::kWriteFault;
+    case FileCondition::kIoError:
+    case FileCondition::kDeviceFailure:
+      return CriticalKind::kOther;
+    default:
+      return std::nullopt;
+  }
 }
 
 // A file, a pipe or NUL has no console mode.
@@ -41,10 +64,9 @@ FileStatus Win32Handles::WriteOutput(std::string_view bytes) {
     DWORD written = 0;
     if (!WriteFile(output_, data, static_cast<DWORD>(left), &written, nullptr)) {
       // A device error is not ignored; a full disk or a pipe whose reader has gone is.
-      FileStatus status = StatusOfWin32Error(GetLastError(), FileStep::kWrite);
-      if (status.error != FileError::kCritical) break;
-      status.critical.disk = false;
-      return status;
+      const std::optional<CriticalKind> kind = DeviceError(ConditionOfWin32Error(GetLastError()));
+      if (!kind) break;
+      return FileStatus{FileError::kCritical, CriticalError{*kind, false, false}};
     }
     if (written == 0) break;
     data += written;

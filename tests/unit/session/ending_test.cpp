@@ -199,38 +199,27 @@ TEST(FailureSitesTest, ADeviceErrorOnTheOutputNamesThePrintThatMetIt) {
 }
 
 TEST(StartupTest, VersionAndMemoryChecks) {
+  using launcher::MemoryState;
   struct Case {
     std::pair<int, int> version;
-    platform::MemoryState program;
-    platform::MemoryState free;
+    MemoryState program;
+    MemoryState free;
     bool text_storage;
     const char* output;  // with standard output redirected; null: the option list follows
   } const kCases[] = {
-      {{1, 99}, platform::MemoryState::kOk, platform::MemoryState::kOk, true, ""},
-      {{2, 0},
-       platform::MemoryState::kOk,
-       platform::MemoryState::kOk,
-       true,
-       "\r\nRequires DOS 2.10 or later\r\n"},
-      {{2, 10}, platform::MemoryState::kOk, platform::MemoryState::kOk, true, nullptr},
+      {{1, 99}, MemoryState::kOk, MemoryState::kOk, true, ""},
+      {{2, 0}, MemoryState::kOk, MemoryState::kOk, true, "\r\nRequires DOS 2.10 or later\r\n"},
+      {{2, 10}, MemoryState::kOk, MemoryState::kOk, true, nullptr},
+      {{3, 30}, MemoryState::kTooSmall, MemoryState::kOk, true, "\r\nOut of memory\r\n"},
       {{3, 30},
-       platform::MemoryState::kTooSmall,
-       platform::MemoryState::kOk,
-       true,
-       "\r\nOut of memory\r\n"},
-      {{3, 30},
-       platform::MemoryState::kOk,
-       platform::MemoryState::kArenaDamaged,
+       MemoryState::kOk,
+       MemoryState::kArenaDamaged,
        true,
        "\r\nDOS memory-arena error\r\n"},
+      {{3, 30}, MemoryState::kOk, MemoryState::kHeapCorrupt, true, "\r\nFar heap corrupt\r\n"},
       {{3, 30},
-       platform::MemoryState::kOk,
-       platform::MemoryState::kHeapCorrupt,
-       true,
-       "\r\nFar heap corrupt\r\n"},
-      {{3, 30},
-       platform::MemoryState::kOk,
-       platform::MemoryState::kOk,
+       MemoryState::kOk,
+       MemoryState::kOk,
        false,
        "\r\nOut of memory in module SOLFARA  at address 1000:0038\r\n"},
   };
@@ -238,9 +227,7 @@ TEST(StartupTest, VersionAndMemoryChecks) {
     TestMachine m;
     m.RedirectOutput();
     m.host.version = c.version;
-    m.host.program_memory = c.program;
-    m.host.free_memory = c.free;
-    m.host.text_storage = c.text_storage;
+    m.memory = {c.program, c.free, c.text_storage};
     EXPECT_EQ(m.Run(""), 0);
     if (c.output != nullptr) {
       EXPECT_EQ(m.handles.output, c.output);

@@ -190,41 +190,49 @@ TEST_F(ConfigFileTest, DiskFullDuringRecord5KeepsRecords1To4AndClosesTheFile) {
   EXPECT_EQ(m_.files.log.back(), "close");
 }
 
-FileStatus Status(FileError e) {
-  return FileStatus{e, {}};
-}
-FileStatus Critical(CriticalKind kind, bool disk = true, bool sharing = false) {
-  return FileStatus{FileError::kCritical, {kind, disk, sharing}};
-}
-
 TEST(FileFailureTest, EachConditionAtEachStep) {
   using failures::FailureCode;
-  using platform::FileStep;
+  using C = FileCondition;
   struct Case {
     FileStep step;
-    FileStatus status;
-    FailureCode failure;
+    FileCondition condition;
+    std::optional<FailureCode> failure;
   } const kCases[] = {
-      {FileStep::kCreate, Status(FileError::kNoRoom), FailureCode::kTooManyFiles},
-      {FileStep::kCreate, Status(FileError::kPathNotFound), FailureCode::kPathNotFound},
-      {FileStep::kCreate, Status(FileError::kOther), FailureCode::kPathFileAccessError},
-      {FileStep::kCreate, Critical(CriticalKind::kWriteProtect), FailureCode::kPermissionDenied},
-      {FileStep::kOpen, Status(FileError::kPathNotFound), FailureCode::kPathNotFound},
-      {FileStep::kOpen, Status(FileError::kFileNotFound), FailureCode::kFileNotFound},
-      {FileStep::kOpen, Status(FileError::kSharingViolation), FailureCode::kPermissionDenied},
-      {FileStep::kOpen, Status(FileError::kAccessDenied), FailureCode::kPathFileAccessError},
-      {FileStep::kOpen, Status(FileError::kNoHandle), FailureCode::kPathFileAccessError},
-      {FileStep::kOpen, Critical(CriticalKind::kNotReady), FailureCode::kDiskNotReady},
-      {FileStep::kWrite, Status(FileError::kSharingViolation), FailureCode::kPermissionDenied},
-      {FileStep::kClose, Status(FileError::kDiskFull), FailureCode::kDiskFull},
-      {FileStep::kRead, Status(FileError::kOther), FailureCode::kPathFileAccessError},
-      {FileStep::kWrite, Critical(CriticalKind::kWriteFault), FailureCode::kDeviceFault},
-      {FileStep::kFlush, Critical(CriticalKind::kOther, false, true),
-       FailureCode::kPermissionDenied},
+      {FileStep::kCreate, C::kNoSpace, FailureCode::kTooManyFiles},
+      {FileStep::kCreate, C::kDirectoryFull, FailureCode::kTooManyFiles},
+      {FileStep::kCreate, C::kPathNotFound, FailureCode::kPathNotFound},
+      {FileStep::kCreate, C::kNotFound, FailureCode::kPathNotFound},
+      {FileStep::kCreate, C::kExists, std::nullopt},  // made meanwhile: there to be opened
+      {FileStep::kCreate, C::kOther, FailureCode::kPathFileAccessError},
+      {FileStep::kCreate, C::kBusy, FailureCode::kPathFileAccessError},
+      {FileStep::kCreate, C::kWriteProtected, FailureCode::kPermissionDenied},
+      {FileStep::kCreate, C::kReadOnlyFileSystem, FailureCode::kPermissionDenied},
+      {FileStep::kOpen, C::kPathNotFound, FailureCode::kPathNotFound},
+      {FileStep::kOpen, C::kNotFound, FailureCode::kFileNotFound},
+      {FileStep::kOpen, C::kExists, FailureCode::kPathFileAccessError},
+      {FileStep::kOpen, C::kBusy, FailureCode::kPermissionDenied},
+      {FileStep::kOpen, C::kAccessRefused, FailureCode::kPathFileAccessError},
+      {FileStep::kOpen, C::kReadOnlyFileSystem, FailureCode::kPathFileAccessError},
+      {FileStep::kOpen, C::kTooManyOpen, FailureCode::kPathFileAccessError},
+      {FileStep::kOpen, C::kNoSpace, FailureCode::kPathFileAccessError},
+      {FileStep::kOpen, C::kNoMedium, FailureCode::kDiskNotReady},
+      {FileStep::kOpen, C::kNone, std::nullopt},
+      {FileStep::kRead, C::kNotFound, FailureCode::kPathFileAccessError},
+      {FileStep::kRead, C::kOther, FailureCode::kPathFileAccessError},
+      {FileStep::kRead, C::kIoError, FailureCode::kDeviceIoError},
+      {FileStep::kWrite, C::kBusy, FailureCode::kPermissionDenied},
+      {FileStep::kWrite, C::kNoSpace, FailureCode::kDiskFull},
+      {FileStep::kWrite, C::kFileTooLarge, FailureCode::kDiskFull},
+      {FileStep::kWrite, C::kIoError, FailureCode::kDeviceFault},
+      {FileStep::kWrite, C::kWriteFault, FailureCode::kDeviceFault},
+      {FileStep::kWrite, C::kDeviceFailure, FailureCode::kDeviceIoError},
+      {FileStep::kWrite, C::kReadOnlyFileSystem, FailureCode::kPathFileAccessError},
+      {FileStep::kClose, C::kNoSpace, FailureCode::kDiskFull},  // met making it durable
+      {FileStep::kClose, C::kPathNotFound, FailureCode::kPathFileAccessError},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(config::FileFailure(c.step, c.status), c.failure)
-        << static_cast<int>(c.step) << " " << static_cast<int>(c.status.error);
+    EXPECT_EQ(config::FileFailure(c.condition, c.step), c.failure)
+        << static_cast<int>(c.step) << " " << static_cast<int>(c.condition);
   }
 }
 
@@ -232,18 +240,19 @@ TEST(NextOpenModeTest, RefusedAccessFallsBackToWritingThenReading) {
   using platform::AccessMode;
   struct Case {
     AccessMode tried;
-    FileError refusal;
+    FileCondition refusal;
     std::optional<AccessMode> next;
   } const kCases[] = {
-      {AccessMode::kReadWrite, FileError::kAccessDenied, AccessMode::kWriteOnly},
-      {AccessMode::kWriteOnly, FileError::kAccessDenied, AccessMode::kReadOnly},
-      {AccessMode::kReadOnly, FileError::kAccessDenied, std::nullopt},
-      {AccessMode::kReadWrite, FileError::kSharingViolation, AccessMode::kWriteOnly},
-      {AccessMode::kReadWrite, FileError::kPathNotFound, std::nullopt},  // no retry
-      {AccessMode::kReadWrite, FileError::kCritical, std::nullopt},
+      {AccessMode::kReadWrite, FileCondition::kAccessRefused, AccessMode::kWriteOnly},
+      {AccessMode::kWriteOnly, FileCondition::kAccessRefused, AccessMode::kReadOnly},
+      {AccessMode::kReadOnly, FileCondition::kAccessRefused, std::nullopt},
+      {AccessMode::kReadWrite, FileCondition::kBusy, AccessMode::kWriteOnly},
+      {AccessMode::kReadWrite, FileCondition::kReadOnlyFileSystem, AccessMode::kWriteOnly},
+      {AccessMode::kReadWrite, FileCondition::kPathNotFound, std::nullopt},  // no retry
+      {AccessMode::kReadWrite, FileCondition::kWriteProtected, std::nullopt},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(config::NextOpenMode(c.tried, Status(c.refusal)), c.next)
+    EXPECT_EQ(config::NextOpenMode(c.tried, c.refusal), c.next)
         << static_cast<int>(c.tried) << " " << static_cast<int>(c.refusal);
   }
 }
@@ -257,66 +266,53 @@ TEST_F(ConfigFileTest, EveryFailureOfOpeningHasItsNumber) {
   const Case kCases[] = {
       {"no current directory", [](TestMachine& m) { m.files.cwd.reset(); }, "Device unavailable"},
       {"path not found",
-       [](TestMachine& m) {
-         m.files.Arm(FileStep::kOpen, kPath, Status(FileError::kPathNotFound));
-       },
+       [](TestMachine& m) { m.files.Arm(FileStep::kOpen, kPath, FileCondition::kPathNotFound); },
        "Path not found"},
       {"directory full",
-       [](TestMachine& m) { m.files.Arm(FileStep::kCreate, kPath, Status(FileError::kNoRoom)); },
+       [](TestMachine& m) { m.files.Arm(FileStep::kCreate, kPath, FileCondition::kDirectoryFull); },
        "Too many files"},
       {"missing again after creating", [](TestMachine& m) { m.files.missing_after_create = true; },
        "File not found"},
       {"creating refused",
-       [](TestMachine& m) { m.files.Arm(FileStep::kCreate, kPath, Status(FileError::kOther)); },
+       [](TestMachine& m) { m.files.Arm(FileStep::kCreate, kPath, FileCondition::kOther); },
        "Path/File access error"},
       {"sharing violation in all modes",
        [](TestMachine& m) {
          m.files.files[kPath];
-         m.files.Arm(FileStep::kOpen, kPath, Status(FileError::kSharingViolation));
+         m.files.Arm(FileStep::kOpen, kPath, FileCondition::kBusy);
        },
        "Permission denied"},
       {"access refused in all modes",
        [](TestMachine& m) {
          m.files.files[kPath];
-         m.files.Arm(FileStep::kOpen, kPath, Status(FileError::kAccessDenied));
+         m.files.Arm(FileStep::kOpen, kPath, FileCondition::kAccessRefused);
        },
        "Path/File access error"},
       {"no free handle",
        [](TestMachine& m) {
          m.files.files[kPath];
-         m.files.Arm(FileStep::kOpen, kPath, Status(FileError::kNoHandle));
+         m.files.Arm(FileStep::kOpen, kPath, FileCondition::kTooManyOpen);
        },
        "Path/File access error"},
       {"a directory of that name", [](TestMachine& m) { m.files.files[kPath].directory = true; },
        "Path/File access error"},
       {"write-protected disk on creating",
        [](TestMachine& m) {
-         m.files.Arm(FileStep::kCreate, kPath, Critical(CriticalKind::kWriteProtect));
+         m.files.Arm(FileStep::kCreate, kPath, FileCondition::kWriteProtected);
        },
        "Permission denied"},
       {"unknown unit",
-       [](TestMachine& m) {
-         m.files.Arm(FileStep::kOpen, kPath, Critical(CriticalKind::kUnknownUnit));
-       },
+       [](TestMachine& m) { m.files.Arm(FileStep::kOpen, kPath, FileCondition::kNoDevice); },
        "Device unavailable"},
       {"drive not ready",
-       [](TestMachine& m) {
-         m.files.Arm(FileStep::kOpen, kPath, Critical(CriticalKind::kNotReady));
-       },
+       [](TestMachine& m) { m.files.Arm(FileStep::kOpen, kPath, FileCondition::kNoMedium); },
        "Disk not ready"},
       {"unknown media",
-       [](TestMachine& m) {
-         m.files.Arm(FileStep::kOpen, kPath, Critical(CriticalKind::kUnknownMedia));
-       },
+       [](TestMachine& m) { m.files.Arm(FileStep::kOpen, kPath, FileCondition::kUnknownMedium); },
        "Disk-media error"},
       {"other disk error",
-       [](TestMachine& m) { m.files.Arm(FileStep::kOpen, kPath, Critical(CriticalKind::kOther)); },
+       [](TestMachine& m) { m.files.Arm(FileStep::kOpen, kPath, FileCondition::kDeviceFailure); },
        "Device I/O error"},
-      {"critical with a sharing violation",
-       [](TestMachine& m) {
-         m.files.Arm(FileStep::kOpen, kPath, Critical(CriticalKind::kNotReady, true, true));
-       },
-       "Permission denied"},
   };
   for (const Case& c : kCases) {
     TestMachine m;
@@ -330,7 +326,7 @@ TEST_F(ConfigFileTest, EveryFailureOfOpeningHasItsNumber) {
 
 TEST_F(ConfigFileTest, ARefusedReadWriteOpenFallsBackToWriteOnlyThenReadOnly) {
   m_.files.files[kPath].bytes = std::string(30, 'P');
-  m_.files.Arm(FileStep::kOpen, kPath, Status(FileError::kAccessDenied), AccessMode::kReadWrite);
+  m_.files.Arm(FileStep::kOpen, kPath, FileCondition::kAccessRefused, AccessMode::kReadWrite);
   file().OpenConfigFile(kSite);
   // Opened for writing only: the first read is refused.
   EXPECT_EQ(Fails([&] { (void)file().ReadConfigRecord(1, kSite); }), "Path/File access error");
@@ -339,25 +335,25 @@ TEST_F(ConfigFileTest, ARefusedReadWriteOpenFallsBackToWriteOnlyThenReadOnly) {
 TEST_F(ConfigFileTest, EveryFailureOfARecordStepHasItsNumber) {
   struct Case {
     FileStep op;
-    FileStatus status;
+    FileCondition condition;
     const char* failure;
   } const kCases[] = {
-      {FileStep::kRead, Status(FileError::kSharingViolation), "Permission denied"},
-      {FileStep::kRead, Status(FileError::kOther), "Path/File access error"},
-      {FileStep::kWrite, Status(FileError::kSharingViolation), "Permission denied"},
-      {FileStep::kWrite, Status(FileError::kOther), "Path/File access error"},
-      {FileStep::kWrite, Critical(CriticalKind::kWriteProtect), "Permission denied"},
-      {FileStep::kWrite, Critical(CriticalKind::kWriteFault), "Device fault"},
-      {FileStep::kRead, Critical(CriticalKind::kOther), "Device I/O error"},
-      {FileStep::kClose, Status(FileError::kSharingViolation), "Permission denied"},
-      {FileStep::kClose, Status(FileError::kOther), "Path/File access error"},
-      {FileStep::kClose, Status(FileError::kDiskFull), "Disk full"},  // met making it durable
+      {FileStep::kRead, FileCondition::kBusy, "Permission denied"},
+      {FileStep::kRead, FileCondition::kOther, "Path/File access error"},
+      {FileStep::kWrite, FileCondition::kBusy, "Permission denied"},
+      {FileStep::kWrite, FileCondition::kOther, "Path/File access error"},
+      {FileStep::kWrite, FileCondition::kWriteProtected, "Permission denied"},
+      {FileStep::kWrite, FileCondition::kWriteFault, "Device fault"},
+      {FileStep::kRead, FileCondition::kDeviceFailure, "Device I/O error"},
+      {FileStep::kClose, FileCondition::kBusy, "Permission denied"},
+      {FileStep::kClose, FileCondition::kOther, "Path/File access error"},
+      {FileStep::kClose, FileCondition::kNoSpace, "Disk full"},  // met making it durable
   };
   for (const Case& c : kCases) {
     TestMachine m;
     m.RedirectOutput();
     m.files.files[kPath].bytes = std::string(630, 'x');
-    m.files.Arm(c.op, kPath, c.status);
+    m.files.Arm(c.op, kPath, c.condition);
     ConfigFile& file = m.File();
     try {
       file.OpenConfigFile(kSite);

@@ -226,8 +226,7 @@ TEST(BackgroundTest, InTheBackgroundOutputGoesToStandardOutputAsPlainBytesWithou
 
   TestMachine failing;
   failing.screen.foreground = false;
-  failing.files.Arm(FileStep::kOpen, TestMachine::kConfigPath,
-                    FileStatus{FileError::kSharingViolation, {}});
+  failing.files.Arm(FileStep::kOpen, TestMachine::kConfigPath, FileCondition::kBusy);
   failing.files.files[TestMachine::kConfigPath];
   failing.Run("-L");
   EXPECT_EQ(failing.handles.output,

@@ -28,9 +28,9 @@ struct NotedHold {
 // How the layer's steps fail.
 struct Faults {
   bool lock_kept = false;  // another program keeps the lock past the wait
-  FileError write = FileError::kNone;
-  FileError flush = FileError::kNone;
-  FileError close = FileError::kNone;
+  FileCondition write = FileCondition::kNone;
+  FileCondition flush = FileCondition::kNone;
+  FileCondition close = FileCondition::kNone;
 };
 
 // One file, handle 7; each step fails as armed.
@@ -39,9 +39,9 @@ class NotedFiles final : public SavedFiles<int, NotedHold> {
   bool CurrentDirectoryExists() override { return true; }
   OpenResult Open(std::string_view, AccessMode) override {
     Opened(kHandle, kHandle);
-    return OpenResult{{}, kHandle, false};
+    return OpenResult{FileCondition::kNone, kHandle, false};
   }
-  FileStatus Create(std::string_view) override { return {}; }
+  FileCondition Create(std::string_view) override { return FileCondition::kNone; }
 
   static constexpr FileHandle kHandle = 7;
   Faults faults;
@@ -53,30 +53,29 @@ class NotedFiles final : public SavedFiles<int, NotedHold> {
   }
   TransferResult Read(const int&, std::uint32_t, char*, std::size_t size) override {
     Note("read");
-    return TransferResult{{}, size};
+    return TransferResult{FileCondition::kNone, size};
   }
   TransferResult Write(const int&, std::uint32_t, std::string_view bytes) override {
     Note("write");
-    return TransferResult{Refusal(faults.write),
-                          faults.write == FileError::kNone ? bytes.size() : 0};
+    return TransferResult{faults.write, faults.write == FileCondition::kNone ? bytes.size() : 0};
   }
-  FileStatus Flush(const int&) override {
+  FileCondition Flush(const int&) override {
     Note("flush");
-    return Refusal(faults.flush);
+    return faults.flush;
   }
-  FileStatus Release(const int&) override {
+  FileCondition Release(const int&) override {
     Note("close");
-    return Refusal(faults.close);
+    return faults.close;
   }
 };
 
-std::string NameOf(FileError error) {
-  switch (error) {
-    case FileError::kNone:
+std::string NameOf(FileCondition condition) {
+  switch (condition) {
+    case FileCondition::kNone:
       return "ok";
-    case FileError::kSharingViolation:
+    case FileCondition::kBusy:
       return "refused";
-    case FileError::kDiskFull:
+    case FileCondition::kNoSpace:
       return "full";
     default:
       return "other";
@@ -96,21 +95,21 @@ void RunSteps(NotedFiles& files, std::string_view ops) {
         files.BeginRead(handle);
         break;
       case 'r':
-        Note("read:" + NameOf(files.ReadAt(handle, 0, buffer, sizeof buffer).status.error));
+        Note("read:" + NameOf(files.ReadAt(handle, 0, buffer, sizeof buffer).condition));
         break;
       case 'w':
-        Note("wrote:" + NameOf(files.WriteAt(handle, 0, "record").status.error));
+        Note("wrote:" + NameOf(files.WriteAt(handle, 0, "record").condition));
         break;
       case 'c':
-        Note("closed:" + NameOf(files.Close(handle).error));
+        Note("closed:" + NameOf(files.Close(handle)));
         break;
     }
   }
 }
 
 TEST(SavedFilesTest, TheStepsOfEachUseOfAFile) {
-  constexpr FileError kFull = FileError::kDiskFull;
-  constexpr FileError kOther = FileError::kOther;
+  constexpr FileCondition kFull = FileCondition::kNoSpace;
+  constexpr FileCondition kOther = FileCondition::kOther;
   struct Case {
     const char* what;
     const char* ops;
@@ -164,9 +163,9 @@ TEST(SavedFilesTest, AHandleNeverOpenedIsRefusedWithNoStep) {
   char buffer[30];
   files.BeginSave(9);
   files.BeginRead(9);
-  EXPECT_EQ(files.ReadAt(9, 0, buffer, sizeof buffer).status.error, FileError::kOther);
-  EXPECT_EQ(files.WriteAt(9, 0, "record").status.error, FileError::kOther);
-  EXPECT_EQ(files.Close(9).error, FileError::kOther);
+  EXPECT_EQ(files.ReadAt(9, 0, buffer, sizeof buffer).condition, FileCondition::kOther);
+  EXPECT_EQ(files.WriteAt(9, 0, "record").condition, FileCondition::kOther);
+  EXPECT_EQ(files.Close(9), FileCondition::kOther);
   EXPECT_EQ(g_steps, "");
 }
 
