@@ -58,6 +58,20 @@ StartError ErrorOf(int error) {
   return error == ENOMEM || error == EAGAIN ? StartError::kNoMemory : StartError::kOther;
 }
 
+// Waits for the child that ran the interpreter; why its start failed, or 0 when it ran.
+int AwaitStart(pid_t child, int report) {
+  int status = 0;
+  Repeated([&] { return ::waitpid(child, &status, 0); });
+  // Read only once the child has gone, so a stopped child never holds the launcher here, and
+  // no one holds the other end: the errno, or nothing when the exec worked.
+  int error = 0;
+  if (Repeated([&] { return ::read(report, &error, sizeof error); }) !=
+      static_cast<ssize_t>(sizeof error)) {
+    error = 0;
+  }
+  return error;
+}
+
 }  // namespace
 
 StartError PosixProcesses::Run(const std::string& interpreter, std::string_view command) {
@@ -96,19 +110,7 @@ StartError PosixProcesses::Run(const std::string& interpreter, std::string_view 
   const int clone_error = errno;
   if (hold) ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   ::close(report[1]);
-  int error = 0;
-  if (child < 0) {
-    error = clone_error;
-  } else {
-    int status = 0;
-    Repeated([&] { return ::waitpid(child, &status, 0); });
-    // Read only once the child has gone, so a stopped child never holds the launcher here,
-    // and no one holds the other end: the errno, or nothing when the exec worked.
-    if (Repeated([&] { return ::read(report[0], &error, sizeof error); }) !=
-        static_cast<ssize_t>(sizeof error)) {
-      error = 0;
-    }
-  }
+  const int error = child < 0 ? clone_error : AwaitStart(child, report[0]);
   ::close(report[0]);
   return error != 0 ? ErrorOf(error) : StartError::kNone;
 }
