@@ -116,20 +116,27 @@ Outcome OnTheMachine(const Case& c) {
 
 // Types the keys one by one, each read by the program before the next: the keys as a user
 // types them, none taken together with the one before. A key is read when the program has
-// read its bytes and waits again (or has ended).
+// read its bytes and waits again (or has ended). The program's process is found once, when it
+// first waits, and asked about directly after each key.
 void TypeAtTheTerminal(e2e::PtyTerminal& term, const std::vector<CaseKey>& keys) {
   if (keys.empty()) return;
   ASSERT_TRUE(term.WaitForKeyRead(std::chrono::seconds(30)))
       << "the program never waited for a key";
+  const std::optional<pid_t> program = term.FindProgram();
+  ASSERT_TRUE(program) << "the program ended before every key was typed";
+  const auto ended = [&] {
+    const char state = e2e::ProcessState(*program);
+    return state == '\0' || state == 'Z';
+  };
   for (const CaseKey& key : keys) {
-    ASSERT_TRUE(term.FindProgram()) << "the program ended before every key was typed";
+    ASSERT_FALSE(ended()) << "the program ended before every key was typed";
     const std::string bytes = XtermBytes(key);
-    const long long before = term.BytesRead();
+    const long long before = e2e::BytesReadBy(*program);
     term.Type(bytes);
     const auto taken = [&] {
-      return !term.FindProgram() ||
-             (term.BytesRead() >= before + static_cast<long long>(bytes.size()) &&
-              term.UnreadInput() == 0 && term.WaitsForKey());
+      if (ended()) return true;
+      return e2e::BytesReadBy(*program) >= before + static_cast<long long>(bytes.size()) &&
+             term.UnreadInput() == 0 && term.WaitsForKey(*program);
     };
     ASSERT_TRUE(term.WaitFor(taken, std::chrono::seconds(30))) << "a key was never taken";
   }

@@ -189,10 +189,6 @@ RunOptions Options(const TempDir& dir, std::vector<std::string> args) {
   return options;
 }
 
-std::string ProgramPath() {
-  return SOLFARA_PROGRAM;
-}
-
 const std::vector<std::string>& Emulator() {
   static const std::vector<std::string> words = [] {
     std::vector<std::string> split;
@@ -391,31 +387,36 @@ void PtyTerminal::Type(std::string_view bytes) {
   }
 }
 
-void PtyTerminal::Pump(int timeout_ms) {
+bool PtyTerminal::Pump(int timeout_ms) {
   while (!late_answers_.empty() &&
          late_answers_.front().first <= std::chrono::steady_clock::now()) {
     Type(late_answers_.front().second);
     late_answers_.erase(late_answers_.begin());
   }
   pollfd p{master_, POLLIN, 0};
-  if (::poll(&p, 1, timeout_ms) <= 0) return;
+  if (::poll(&p, 1, timeout_ms) <= 0) return false;
   char buffer[4096];
   const ssize_t n = ::read(master_, buffer, sizeof buffer);
   if (n <= 0) {
     if (timeout_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-    return;
+    return false;
   }
   output_.append(buffer, static_cast<std::size_t>(n));
   vterm_input_write(vt_, buffer, static_cast<std::size_t>(n));
+  return true;
 }
 
 bool PtyTerminal::WaitFor(const std::function<bool()>& condition,
                           std::chrono::milliseconds deadline) {
   const auto end = std::chrono::steady_clock::now() + deadline;
+  // The terminal's output wakes the wait at once. What only /proc shows (a process that has
+  // read its input and waits again, a stop, an end) comes in moments after the output or with
+  // none: it is looked at again soon after each output, then less and less often.
+  int look = 1;
   for (;;) {
     if (condition()) return true;
     if (std::chrono::steady_clock::now() >= end) return false;
-    Pump(10);
+    look = Pump(look) ? 1 : std::min(look * 2, 10);
   }
 }
 
@@ -429,17 +430,14 @@ bool PtyTerminal::WaitForOutput(const std::string& text, std::size_t from,
 }
 
 std::optional<int> PtyTerminal::WaitExit(std::chrono::milliseconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!status_) {
-    int status = 0;
-    const pid_t done = ::waitpid(child_, &status, WNOHANG);
-    if (done == child_) {
-      status_ = status;
-      break;
-    }
-    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
-    Pump(10);
-  }
+  const bool ended = WaitFor(
+      [&] {
+        int status = 0;
+        if (!status_ && ::waitpid(child_, &status, WNOHANG) == child_) status_ = status;
+        return status_.has_value();
+      },
+      deadline);
+  if (!ended) return std::nullopt;
   // What the program wrote just before it ended.
   for (int i = 0; i < 5; ++i) Pump(5);
   return status_;
@@ -563,14 +561,21 @@ bool PtyTerminal::WaitForKeyRead(std::chrono::milliseconds deadline) {
 
 bool PtyTerminal::WaitsForKey() const {
   const std::optional<pid_t> pid = FindProgram();
+  return pid && WaitsForKey(*pid);
+}
+
+bool PtyTerminal::WaitsForKey(pid_t program) const {
   // A signal still waiting (a stop held until the key wait takes it) is work to come.
-  return pid && (Modes().c_lflag & ICANON) == 0 && WaitsInPoll(*pid) && !SignalsWaiting(*pid);
+  return (Modes().c_lflag & ICANON) == 0 && WaitsInPoll(program) && !SignalsWaiting(program);
 }
 
 long long PtyTerminal::BytesRead() const {
   const std::optional<pid_t> pid = FindProgram();
-  if (!pid) return 0;
-  std::ifstream io("/proc/" + std::to_string(*pid) + "/io");
+  return pid ? BytesReadBy(*pid) : 0;
+}
+
+long long BytesReadBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
   for (std::string name; io >> name;) {
     long long value = 0;
     io >> value;

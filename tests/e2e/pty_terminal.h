@@ -109,6 +109,8 @@ class PtyTerminal {
   bool WaitForKeyRead(std::chrono::milliseconds deadline = std::chrono::seconds(10));
   /// Whether it does so now.
   bool WaitsForKey() const;
+  /// Whether the program's process, found before, does so now.
+  bool WaitsForKey(pid_t program) const;
   /// The bytes typed that the program has not read yet.
   int UnreadInput() const;
   /// The bytes the program has read so far, from any file (rchar); 0 when none runs.
@@ -139,7 +141,8 @@ class PtyTerminal {
   bool InNormalState();
 
  private:
-  void Pump(int timeout_ms);
+  /// Feeds the emulator what the program wrote, waiting up to the time for it; whether any came.
+  bool Pump(int timeout_ms);
   static int OnTermProp(int prop, void* value, void* user);
   static int OnBell(void* user);
   static void OnOutput(const char* bytes, std::size_t length, void* user);
@@ -194,6 +197,8 @@ char ProcessState(pid_t pid);
 bool SignalsWaiting(pid_t pid);
 /// Whether the process sleeps in poll, as the program does when it waits for a key.
 bool WaitsInPoll(pid_t pid);
+/// The bytes the process has read so far, from any file (rchar); 0 when it is gone.
+long long BytesReadBy(pid_t pid);
 
 /// How often the bytes hold the text.
 int Count(const std::string& bytes, const std::string& text);
@@ -203,7 +208,7 @@ bool ExitedWithZero(int status);
 /// Whether two sets of terminal modes are the same where a program could have changed them.
 bool SameModes(const termios& a, const termios& b);
 
-/// The built program's path.
+/// The built program's path: each test program's own, in built_program.cpp.
 std::string ProgramPath();
 /// The emulator that runs the target's programs in a cross build (qemu and its options), or
 /// nothing where they run as they are.
