@@ -1,4 +1,4 @@
-/* The floor for printing the option list: a static program that writes the
+/* The floor for printing the option list: a program that writes the
    same four lines and nothing else. */
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-/* The floor for playing: a static program that only runs the play lines
+/* The floor for playing: a program that only runs the play lines
    through /bin/sh -c, the cheapest way (vfork and execve, no signal work, as it
    changes no signal), and waits for each. With an argument N it runs
    "true E1.VOC" to "true EN.VOC"; without one it runs "true E7.VOC" once. */

@@ -12,16 +12,32 @@ unset COMSPEC
   for k in $(seq 1 20); do printf '%-30s' "E$k.VOC"; done
 } > SOLFARA.CFG
 seq 1 20 | sed 's/.*/E&.VOC/' > list.txt
-random=(--warmup 30 --runs "${RUNS:-300}" "solfara -R" "$solfara -R")
-list=(--warmup 10 --runs "$((${RUNS:-300} / 5))" "solfara -L" "$solfara -L")
+random=(--warmup 30 --runs "${RUNS:-1000}")
+list=(--warmup 10 --runs "$((${RUNS:-1000} / 4))" --block 3)
 
-echo "random play against its floor:  $(pairs random "${random[@]}" floor "$programs/floor_play")"
-echo "list play against its floor:    $(pairs list "${list[@]}" floor "$programs/floor_play 20")"
-echo "random play against a pipeline: $(pairs pipeline "${random[@]}" \
-  "sh -c 'true \"\$(shuf -n 1 list)\"'" "/bin/sh -c 'true \"\$(shuf -n 1 list.txt)\"'")"
-echo "list play against a shell loop: $(pairs loop "${list[@]}" \
+fresh solfara="$solfara" copy="$solfara" floor="$programs/floor_play"
+echo "random play against its floor:"
+pairs random "${random[@]}" --copy "$bin/copy -R" "solfara -R" "$bin/solfara -R" \
+  floor "$bin/floor"
+fresh solfara="$solfara" copy="$solfara" floor="$programs/floor_play"
+echo "list play against its floor:"
+pairs list "${list[@]}" --copy "$bin/copy -L" "solfara -L" "$bin/solfara -L" floor "$bin/floor 20"
+# The commands a user would write run only the system's programs, the same for every run.
+fresh solfara="$solfara" copy="$solfara"
+echo "random play against a pipeline:"
+pairs pipeline "${random[@]}" --copy "$bin/copy -R" "solfara -R" "$bin/solfara -R" \
+  "sh -c 'true \"\$(shuf -n 1 list)\"'" "/bin/sh -c 'true \"\$(shuf -n 1 list.txt)\"'"
+fresh solfara="$solfara" copy="$solfara"
+echo "list play against a shell loop:"
+pairs loop "${list[@]}" --copy "$bin/copy -L" "solfara -L" "$bin/solfara -L" \
   "while read f; do sh -c \"true \$f\"; done < list" \
-  "/bin/sh -c 'while read f; do sh -c \"true \$f\"; done < list.txt'")"
+  "/bin/sh -c 'while read f; do sh -c \"true \$f\"; done < list.txt'"
+
+# The same in counts that the machine's load does not move.
+python3 "$root/bench/counts.py" "random play" "$solfara -R"
+python3 "$root/bench/counts.py" "its floor" "$programs/floor_play"
+python3 "$root/bench/counts.py" "list play" "$solfara -L"
+python3 "$root/bench/counts.py" "its floor" "$programs/floor_play 20"
 
 # Each player's start: the signal calls its child makes before the exec, against the signals
 # the program took from their default (only those need the default again).

@@ -24,3 +24,8 @@ if(SOLFARA_LINK STREQUAL "static")
 elseif(SOLFARA_LINK STREQUAL "runtime")
   target_link_options(solfara PRIVATE -static-libstdc++ -static-libgcc)
 endif()
+# Only the shared libraries the program calls: the compiler driver adds libm for the C++
+# runtime, whose loading would cost every start a tenth of the option list's time.
+if(NOT SOLFARA_LINK STREQUAL "static")
+  target_link_options(solfara PRIVATE LINKER:--as-needed)
+endif()

@@ -25,7 +25,11 @@ float TimeOfDay(const platform::TimeOfDayParts& parts) {
   // Each candidate times 100 is exact in double (24 + 7 bits), so the comparison is exact.
   const auto exact = static_cast<double>(hundredths);
   float best = static_cast<float>(exact / 100.0);
-  for (const float candidate : {std::nextafter(best, -INFINITY), std::nextafter(best, INFINITY)}) {
+  if (best == 0.0F) return best;
+  // The neighbours of a positive single are the next representations down and up: no libm,
+  // which the program would otherwise load at every start for this alone.
+  const auto bits = std::bit_cast<std::uint32_t>(best);
+  for (const float candidate : {std::bit_cast<float>(bits - 1), std::bit_cast<float>(bits + 1)}) {
     const double best_error = std::fabs(static_cast<double>(best) * 100.0 - exact);
     const double error = std::fabs(static_cast<double>(candidate) * 100.0 - exact);
     const bool even = (std::bit_cast<std::uint32_t>(candidate) & 1U) == 0;

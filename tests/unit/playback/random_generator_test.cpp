@@ -83,7 +83,7 @@ TEST(TimeOfDayTest, HundredthsRoundedOnceToSingle) {
 }
 
 TEST(TimeOfDayTest, EveryHundredthOfTheDayIsTheNearestSingle) {
-  for (int n = 0; n < 8'640'000; n += 7) {
+  for (int n = 0; n < 8'640'000; ++n) {
     const platform::TimeOfDayParts parts{n / 360'000, n / 6'000 % 60, n / 100 % 60, n % 100};
     const float t = TimeOfDay(parts);
     // Each single times 100 is exact in long double; no neighbour may be nearer to n.
