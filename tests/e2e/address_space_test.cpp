@@ -32,9 +32,9 @@ constexpr long kTop = 16 * 1024 * kKilobyte;
 constexpr long kStep = 8 * kKilobyte;
 // The start-up floors, with some room above what was measured. With a small environment no
 // start ended by a signal from 1,000 KB up. With 100,000 strings the system's loader finds no
-// room for the C library up to about 5,150 KB, and there it now and then ends by SIGSEGV
+// room for the C library up to about 4,260 KB, and there it now and then ends by SIGSEGV
 // itself (in _dl_map_object_from_fd, as address space randomization places the stack),
-// before any of the program's code runs; from 5,152 KB up it always started the program.
+// before any of the program's code runs; from 4,268 KB up it always started the program.
 constexpr long kFloor = 1024 * kKilobyte;
 constexpr long kFloorWithHugeEnvironment = 5632 * kKilobyte;
 
