@@ -24,6 +24,14 @@ if(SOLFARA_LINK STREQUAL "static")
 elseif(SOLFARA_LINK STREQUAL "runtime")
   target_link_options(solfara PRIVATE -static-libstdc++ -static-libgcc)
 endif()
+# The start-up's layout: the functions that the option list, random play and list play run
+# gathered before the rest of the code, the large buffers after the small variables (written by
+# bench/start_up_sections.py). The sanitizers' builds keep the linker's own layout.
+if(NOT SOLFARA_LINK STREQUAL "dynamic")
+  target_link_options(solfara PRIVATE LINKER:-T,${CMAKE_CURRENT_SOURCE_DIR}/cmake/start-up.ld)
+  set_property(TARGET solfara APPEND PROPERTY LINK_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/cmake/start-up.ld)
+endif()
 # Only the shared libraries the program calls: the compiler driver adds libm for the C++
 # runtime, whose loading would cost every start a tenth of the option list's time.
 if(NOT SOLFARA_LINK STREQUAL "static")
