@@ -13,6 +13,7 @@ import ctypes
 import os
 import shlex
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -43,12 +44,14 @@ def system_calls(argv):
         return int(total[-1][3]) if total else 0
 
 
-PTRACE_TRACEME, PTRACE_CONT, PTRACE_SETOPTIONS, PTRACE_O_TRACEEXIT = 0, 7, 0x4200, 0x40
+PTRACE_TRACEME, PTRACE_CONT, PTRACE_SETOPTIONS = 0, 7, 0x4200
+PTRACE_O_TRACEEXEC, PTRACE_O_TRACEEXIT, PTRACE_EVENT_EXIT = 0x10, 0x40, 6
 
 
 def mapped_at_end(argv):
-    """The pages mapped when the program ends, stopped at its exit by ptrace: those of its own
-    file (not written) and the written ones of every mapping but the shared libraries' files."""
+    """The pages mapped when the program ends, stopped at its exit by ptrace: those of the file
+    it then runs (the command's program, or the one it ran by exec), not written, and the
+    written ones of every mapping but the shared libraries' files."""
     libc = ctypes.CDLL(None, use_errno=True)
     libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
     pid = os.fork()
@@ -62,11 +65,17 @@ def mapped_at_end(argv):
         finally:
             os._exit(127)
     os.waitpid(pid, 0)  # stopped at the exec
-    libc.ptrace(PTRACE_SETOPTIONS, pid, None, ctypes.c_void_p(PTRACE_O_TRACEEXIT))
+    libc.ptrace(PTRACE_SETOPTIONS, pid, None,
+                ctypes.c_void_p(PTRACE_O_TRACEEXIT | PTRACE_O_TRACEEXEC))
     libc.ptrace(PTRACE_CONT, pid, None, None)
-    os.waitpid(pid, 0)  # stopped at the exit, its memory still there
+    while True:  # on through its own execs and signals to the stop at its exit
+        _, status = os.waitpid(pid, 0)
+        if status >> 8 == signal.SIGTRAP | PTRACE_EVENT_EXIT << 8:
+            break  # its memory still there
+        passed = os.WSTOPSIG(status) if status >> 8 == os.WSTOPSIG(status) else 0
+        libc.ptrace(PTRACE_CONT, pid, None, ctypes.c_void_p(0 if passed == signal.SIGTRAP else passed))
     own = written = 0
-    program = os.path.realpath(argv[0])
+    program = os.readlink(f"/proc/{pid}/exe")  # the program it ends in, after any exec
     mapping = None
     with open(f"/proc/{pid}/smaps") as smaps:
         for line in smaps:
