@@ -55,7 +55,10 @@ def executed(program, folder):
         for line in open(path, errors="replace"):
             if line.startswith("ob="):
                 owner = line[3:].strip()
-            elif line.startswith("fn=") and owner and os.path.realpath(owner) == real:
+                owner = owner if owner == "???" else os.path.realpath(owner)
+            # Valgrind names the object of code outside .text (the gathered section of a
+            # build that has the layout) "???"; the names are matched to the program's own.
+            elif line.startswith("fn=") and owner in (real, "???"):
                 names.add(line[3:].strip())
     return names
 
