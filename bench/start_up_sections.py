@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the linker script that lays out the program's start-up (cmake/start-up.ld): the
-functions that printing the option list, random play and list play run (recorded by
-callgrind on the program, redirected, in a folder with 20 entries and the player `true`),
-gathered in one output section before the rest of the code, and the large buffers that only
-some runs touch put after the small variables.
+functions that printing the option list (redirected and at a terminal), random play and list
+play run (recorded by callgrind on the program, in a folder with 20 entries and the player
+`true`), gathered in one output section before the rest of the code, and the large buffers
+that only some runs touch put after the small variables.
 
 Every page of the program that a start touches is mapped by a page fault, and the kernel maps
 the file's pages around it (fault-around, 16 pages): code run at start spread over the whole
@@ -30,9 +30,10 @@ LARGE_BUFFERS = ["g_child_stack", "g_crash_stack", "kUtf8"]
 
 HEADER = """\
 /* The program's layout at start-up, written by bench/start_up_sections.py from the functions
-   that the option list, random play and list play run: they are gathered before the rest of
-   the code, so that a start maps the few pages that hold them. The large buffers lie after
-   the small variables, which every start writes, in a page of their own. */
+   that the option list (redirected and at a terminal), random play and list play run: they
+   are gathered before the rest of the code, so that a start maps the few pages that hold
+   them. The large buffers lie after the small variables, which every start writes, in a page
+   of their own. */
 """
 
 
@@ -41,16 +42,38 @@ def executed(program, folder):
     with open(os.path.join(folder, "SOLFARA.CFG"), "w") as config:
         config.write("%-30s" % "true" + "".join("%-30s" % f"E{k}.VOC" for k in range(1, 21)))
     environment = {k: v for k, v in os.environ.items() if k != "COMSPEC"}
-    for mode in ["", "-R", "-L"]:
-        out = os.path.join(folder, f"callgrind{mode}.%p")
-        subprocess.run(["valgrind", "--tool=callgrind", "--compress-strings=no",
-                        "--compress-pos=no", f"--callgrind-out-file={out}", program]
-                       + ([mode] if mode else []), cwd=folder, env=environment,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True)
+
+    def record(name, args, terminal):
+        command = ["valgrind", "--tool=callgrind", "--compress-strings=no", "--compress-pos=no",
+                   f"--log-file={os.path.join(folder, name + '.log')}",
+                   f"--callgrind-out-file={os.path.join(folder, 'callgrind-' + name + '.%p')}",
+                   program] + args
+        if not terminal:
+            subprocess.run(command, cwd=folder, env=environment, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+            return
+        # The option list typed at a terminal: standard input and output a pseudo-terminal,
+        # read until the program has closed it.
+        master, slave = os.openpty()
+        run = subprocess.Popen(command, cwd=folder, env=environment, stdin=slave, stdout=slave,
+                               stderr=slave, start_new_session=True)
+        os.close(slave)
+        try:
+            while os.read(master, 4096):
+                pass
+        except OSError:  # the slave side closed (EIO)
+            pass
+        os.close(master)
+        if run.wait() != 0:
+            sys.exit(f"start_up_sections.py: {name} ended with {run.returncode}")
+
+    record("options", [], False)
+    record("options-terminal", [], True)
+    record("random", ["-R"], False)
+    record("list", ["-L"], False)
     names = set()
     real = os.path.realpath(program)
-    for path in glob.glob(os.path.join(folder, "callgrind*")):
+    for path in glob.glob(os.path.join(folder, "callgrind-*")):
         owner = None
         for line in open(path, errors="replace"):
             if line.startswith("ob="):

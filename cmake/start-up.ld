@@ -1,7 +1,8 @@
 /* The program's layout at start-up, written by bench/start_up_sections.py from the functions
-   that the option list, random play and list play run: they are gathered before the rest of
-   the code, so that a start maps the few pages that hold them. The large buffers lie after
-   the small variables, which every start writes, in a page of their own. */
+   that the option list (redirected and at a terminal), random play and list play run: they
+   are gathered before the rest of the code, so that a start maps the few pages that hold
+   them. The large buffers lie after the small variables, which every start writes, in a page
+   of their own. */
 SECTIONS
 {
   .text.start_up :
@@ -25,6 +26,7 @@ SECTIONS
     *(.text._ZN7solfara7console7ConsoleC2ERNS_8platform7MachineERNS_8failures8FailuresE)
     *(.text._ZN7solfara7console9ScreenPen10ShowCursorEv)
     *(.text._ZN7solfara7console9ScreenPen6ForgetEv)
+    *(.text._ZN7solfara7console9ScreenPen8SyncSizeEv)
     *(.text._ZN7solfara7console9ScreenPenC1ERNS_8platform6ScreenEb)
     *(.text._ZN7solfara7console9ScreenPenC2ERNS_8platform6ScreenEb)
     *(.text._ZN7solfara7session6Ending10EndProgramEv)
@@ -47,6 +49,7 @@ SECTIONS
     *(.text._ZN7solfara8platform10SavedFilesIiNS0_11HeldSignalsEE5CloseEi)
     *(.text._ZN7solfara8platform10SavedFilesIiNS0_11HeldSignalsEE6ReadAtEijPcm)
     *(.text._ZN7solfara8platform10SavedFilesIiNS0_11HeldSignalsEE9BeginReadEi)
+    *(.text._ZN7solfara8platform12InForegroundEi)
     *(.text._ZN7solfara8platform12PosixHandles11WriteOutputESt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZN7solfara8platform12PosixHandlesC1Ev)
     *(.text._ZN7solfara8platform12PosixHandlesC2Ev)
@@ -55,7 +58,10 @@ SECTIONS
     *(.text._ZN7solfara8platform12PosixMachineC2EiPPc)
     *(.text._ZN7solfara8platform12_GLOBAL__N_14LockEis)
     *(.text._ZN7solfara8platform13PosixTerminal10TakeEventsEv)
+    *(.text._ZN7solfara8platform13PosixTerminal11AppendGlyphEh)
     *(.text._ZN7solfara8platform13PosixTerminal5FlushEv)
+    *(.text._ZN7solfara8platform13PosixTerminal5PrintESt17basic_string_viewIcSt11char_traitsIcEE)
+    *(.text._ZN7solfara8platform13PosixTerminal6AppendESt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZN7solfara8platform13PosixTerminal6RetakeEv)
     *(.text._ZN7solfara8platform13PosixTerminal7RestoreEv)
     *(.text._ZN7solfara8platform13PosixTerminal8HandOverEv)
@@ -65,7 +71,12 @@ SECTIONS
     *(.text._ZN7solfara8platform15WithoutOwnHoldsER10__sigset_t)
     *(.text._ZN7solfara8platform19SetHandlerSequencesESt17basic_string_viewIcSt11char_traitsIcEES4_)
     *(.text._ZN7solfara8platform6IgnoreEi)
+    *(.text._ZN7solfara8platform7ControlEimPv)
+    *(.text._ZN7solfara8platform8PosixTty12InForegroundEv)
     *(.text._ZN7solfara8platform8PosixTty19SetHandlerSequencesESt17basic_string_viewIcSt11char_traitsIcEES5_)
+    *(.text._ZN7solfara8platform8PosixTty4SizeEv)
+    *(.text._ZN7solfara8platform8PosixTty5WriteESt17basic_string_viewIcSt11char_traitsIcEE)
+    *(.text._ZN7solfara8platform8PosixTty9HasScreenEv)
     *(.text._ZN7solfara8platform8PosixTty9HoldStopsEb)
     *(.text._ZN7solfara8platform8PosixTtyC1Ebb)
     *(.text._ZN7solfara8platform8PosixTtyC2Ebb)
@@ -87,6 +98,9 @@ SECTIONS
     *(.text._ZN7solfara8playback9TimeOfDayERKNS_8platform14TimeOfDayPartsE)
     *(.text._ZNK7solfara8platform12PosixHandles14InputIsConsoleEv)
     *(.text._ZNK7solfara8platform12PosixHandles15OutputIsConsoleEv)
+    *(.text._ZNK7solfara8platform13PosixTerminal10ForegroundEv)
+    *(.text._ZNK7solfara8platform13PosixTerminal5WidthEv)
+    *(.text._ZNK7solfara8platform13PosixTerminal6HeightEv)
     *(.text._ZNK7solfara8platform13TerminalModel8GiveBackEv)
     *(.text._ZNK7solfara8platform13TerminalModel9TakeAgainEv)
     *(.text._ZNK7solfara8platform14PosixProcesses18DefaultInterpreterB5cxx11Ev)
