@@ -96,11 +96,15 @@ void Console::PrintItem(std::string_view item, Site site) {
   WritePlain(item, site);
 }
 
-// Output that only prints to a redirected standard output, with no position kept on the
-// screen, depends on the window only where an item may not fit on its line: only then is the
-// window asked, so that such output leaves the terminal alone.
+// Output that only prints, where the terminal's cursor stands or to a redirected standard
+// output, with no position kept on the screen, depends on the window only where an item may
+// not fit on its line: only then is the window asked, so that such output leaves the terminal
+// alone. What is drawn on the screen from the console position follows the window at every
+// print.
 void Console::SyncSizeToPrint(bool item) {
-  if (!output_redirected_ || pen_.Placed() || (item && output_column_ != 1)) pen_.SyncSize();
+  if ((drawing_ && !output_redirected_) || pen_.Placed() || (item && output_column_ != 1)) {
+    pen_.SyncSize();
+  }
 }
 
 void Console::PrintText(std::string_view text, Site site) {
