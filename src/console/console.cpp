@@ -199,25 +199,25 @@ void Console::DirectOutput(std::string_view text) {
 }
 
 struct Console::Source {
-  std::optional<Key> pending;  // read ahead while gathering characters that arrived together
-  bool ended = false;          // redirected standard input has no more bytes
+  std::optional<EditKey> pending;  // read ahead while gathering characters that arrived together
+  bool ended = false;              // redirected standard input has no more bytes
 };
 
-Key Console::NextKey(Source& source) {
+EditKey Console::NextKey(Source& source) {
   if (source.pending) {
-    const Key key = *source.pending;
+    const EditKey key = *source.pending;
     source.pending.reset();
     return key;
   }
   if (!input_redirected_) return ConsoleKey(machine_.keyboard.ReadKey());
-  if (source.ended) return Key{};
+  if (source.ended) return EditKey{};
   const std::optional<std::uint8_t> byte = machine_.handles.ReadInput();
   if (!byte) {
     source.ended = true;
-    return Key{};
+    return EditKey{};
   }
   // A NUL byte cannot be typed as a character; it stands for the glyph 254.
-  if (*byte == 0) return Key{KeyCode::kCharacter, 254};
+  if (*byte == 0) return EditKey{EditCode::kCharacter, 254};
   return KeyForCode(*byte);
 }
 
@@ -226,16 +226,16 @@ Key Console::NextKey(Source& source) {
 std::string Console::Group(Source& source, std::uint8_t first) {
   std::string group(1, static_cast<char>(first));
   while (group.size() < kMaxGroup) {
-    std::optional<Key> next;
+    std::optional<EditKey> next;
     if (input_redirected_) {
-      const Key k = NextKey(source);
+      const EditKey k = NextKey(source);
       if (!source.ended) next = k;
     } else {
       const std::optional<platform::Key> polled = machine_.keyboard.PollKey();
       if (polled) next = ConsoleKey(*polled);
     }
     if (!next) break;
-    if (next->code != KeyCode::kCharacter) {
+    if (next->code != EditCode::kCharacter) {
       source.pending = next;
       break;
     }
@@ -260,19 +260,19 @@ void Console::FollowScreen(const EditState& s) {
 
 // The ends of the line: Enter gives it; a break, or redirected input that has no more,
 // ends the program there with the line shown whole.
-bool Console::EndLine(const EditState& s, Key key, bool input_ended, Site site) {
+bool Console::EndLine(const EditState& s, EditKey key, bool input_ended, Site site) {
   if (input_ended) {
     pen_.MoveTo(s, s.line.size());
     Flush();
     failures_.ReportFailure(FailureCode::kInputPastEndOfFile, site);
   }
-  if (key.code == KeyCode::kBreak) {
+  if (key.code == EditCode::kBreak) {
     pen_.MoveTo(s, s.line.size());
     pen_.KeepInWindow();
     Flush();
     failures_.ReportBreak();
   }
-  if (key.code != KeyCode::kEnter) return false;
+  if (key.code != EditCode::kEnter) return false;
   pen_.MoveTo(s, s.position);
   pen_.KeepInWindow();
   if (output_redirected_) {
@@ -287,14 +287,14 @@ Bytes Console::EditLine(Site site) {
   pen_.BeginLine(!output_redirected_);
   Source source;
   for (;;) {
-    const Key key = NextKey(source);
+    const EditKey key = NextKey(source);
     FollowScreen(s);
     if (EndLine(s, key, source.ended && !source.pending, site)) return s.line;
-    if (key.code == KeyCode::kScreenChanged) {
+    if (key.code == EditCode::kScreenChanged) {
       // Nothing typed: the screen has been followed above.
-    } else if (key.code == KeyCode::kToggleKeyLine) {
+    } else if (key.code == EditCode::kToggleKeyLine) {
       ToggleKeyLine();
-    } else if (key.code == KeyCode::kCharacter) {
+    } else if (key.code == EditCode::kCharacter) {
       Show(s, EnterCharacters(s, Group(source, key.character)), site);
     } else {
       Show(s, ApplyKey(s, key), site);

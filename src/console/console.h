@@ -83,11 +83,11 @@ class Console {
   void BeginQuestion();
   void EndAnswer(Site site);
   Bytes EditLine(Site site);
-  Key NextKey(Source& source);
+  EditKey NextKey(Source& source);
   std::string Group(Source& source, std::uint8_t first);
   bool EchoOnScreen() const { return !(input_redirected_ && output_redirected_); }
   void FollowScreen(const EditState& s);
-  bool EndLine(const EditState& s, Key key, bool input_ended, Site site);
+  bool EndLine(const EditState& s, EditKey key, bool input_ended, Site site);
   void Show(const EditState& s, const EditResult& result, Site site);
 
   platform::Machine& machine_;

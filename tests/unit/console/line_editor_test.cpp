@@ -14,7 +14,7 @@ using console::Code;
 using console::Console;
 using console::EditResult;
 using console::EditState;
-using Edit = console::KeyCode;  // what a key does, for ApplyKey
+using Edit = console::EditCode;  // what a key does, for ApplyKey
 
 constexpr Modifiers kCtrl{.ctrl = true};
 
@@ -101,7 +101,7 @@ TEST(ApplyKeyTest, EveryEditingKeyOnThePlainState) {
   struct Case {
     const char* what;
     EditState before;
-    console::Key key;
+    console::EditKey key;
     EditState after;
     EditResult result;  // changed, first changed, old length, refused
   };
