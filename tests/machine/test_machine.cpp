@@ -305,12 +305,6 @@ platform::StartError FakeProcesses::Run(const std::string& interpreter, std::str
   return platform::StartError::kNone;
 }
 
-bool FakeHost::TextStorageLeft() {
-  if (texts_refused == 0) return true;
-  --texts_refused;
-  return false;
-}
-
 // ---- The machine -------------------------------------------------------------
 
 TestMachine::TestMachine(int width, int height)
@@ -327,7 +321,10 @@ int TestMachine::Run(std::string_view tail) {
 }
 
 session::Session& TestMachine::Session() {
-  if (!session_) session_ = std::make_unique<session::Session>(machine);
+  if (!session_) {
+    session_ =
+        std::make_unique<session::Session>(machine, console::TextStorage(memory.texts_refused));
+  }
   return *session_;
 }
 
