@@ -285,15 +285,15 @@ platform::TransferResult FakeFiles::WriteAt(platform::FileHandle handle, std::ui
   return {FileCondition::kNone, n};
 }
 
+// A close takes no memory, as a real file's does not.
 FileCondition FakeFiles::Close(platform::FileHandle handle) {
   const auto it = open_.find(handle);
   log.push_back("close");
   if (it == open_.end()) return FileCondition::kOther;
-  const std::string path = it->second.path;
+  const Armed* armed = Find(FileStep::kClose, it->second.path, std::nullopt);
   open_.erase(it);
   --open_handles;
-  if (const Armed* a = Find(FileStep::kClose, path, std::nullopt)) return a->condition;
-  return FileCondition::kNone;
+  return armed != nullptr ? armed->condition : FileCondition::kNone;
 }
 
 // ---- Processes ---------------------------------------------------------------
