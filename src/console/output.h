@@ -47,7 +47,8 @@ class Output {
   /// Blanks the screen (the key line redrawn if shown); the position becomes row 1, column 1.
   /// What was collected for standard output goes first.
   [[nodiscard]] Sent ClearScreen();
-  /// Shows the function-key line on the last row, or hides it by blanking that row.
+  /// Shows the function-key line on the last row, or hides it by blanking that row; sent at
+  /// the next flush.
   void ToggleKeyLine();
   /// Gives the screen and the keyboard to a command: cursor at the console position.
   [[nodiscard]] Sent HandOverCursor();

@@ -70,7 +70,7 @@ void Ending::Show(std::string_view text) {
   try {
     Put(text);
   } catch (const std::bad_alloc&) {
-    // The console found no memory to show it: the end comes without it.
+    // The output found no memory to show it: the end comes without it.
   }
 }
 
