@@ -6,17 +6,22 @@ source "$root/scripts/jobs.sh"
 source "$root/scripts/builds.sh"
 work=${BENCH_DIR:-$root/build/bench}
 mkdir -p "$work"
-"$root/scripts/install-deps"
 release=$root/build/release
-# The program as the packages ship it, built as the tests build it.
-(cd "$root" && configure_linux "$release")
+# The program as the packages ship it, built as the tests build it; once for a benchmark that
+# goes on in a setting of its own (bench/on_pty.py), started again there as BENCH_BUILT=1.
+if [ "${BENCH_BUILT:-0}" != 1 ]; then
+  "$root/scripts/install-deps"
+  (cd "$root" && configure_linux "$release")
+fi
 solfara=$release/solfara
 programs=$release/bench
 # The copies that are timed.
 bin=$work/programs
 
 # build TARGET...: the program and the benchmark programs named (floors, terminal_traffic).
-build() { cmake --build "$release" -j "$jobs" --target solfara "$@" >/dev/null; }
+build() {
+  [ "${BENCH_BUILT:-0}" = 1 ] || cmake --build "$release" -j "$jobs" --target solfara "$@" >/dev/null
+}
 
 # fresh NAME=PROGRAM...: a fresh copy of each program as $bin/NAME, written to disk and dropped
 # from the page cache, for the first run of each to load (bench/fresh.py). The same program

@@ -95,19 +95,13 @@ std::optional<FailureCode> FileFailure(FileCondition condition, FileStep step) {
 }
 
 ConfigFile::ConfigFile(session::Session& session)
-    : files_(session.machine.files), ending_(session.ending) {
-  ending_.Closes(this);
-}
-
-ConfigFile::~ConfigFile() {
-  ending_.Closes(nullptr);
-}
+    : files_(session.machine.files), file_(session.file), ending_(session.ending) {}
 
 void ConfigFile::OpenConfigFile(failures::Site site) {
   if (!files_.CurrentDirectoryExists()) {
     ending_.ReportFailure(FailureCode::kDeviceUnavailable, site);
   }
-  if (open_) ending_.ReportFailure(FailureCode::kFileAlreadyOpen, site);
+  if (file_.IsOpen()) ending_.ReportFailure(FailureCode::kFileAlreadyOpen, site);
   // Relative to the current directory: its full path may be long or its parents closed.
   const std::string_view name = kConfigFileName;
   AccessMode mode = AccessMode::kReadWrite;
@@ -123,16 +117,15 @@ void ConfigFile::OpenConfigFile(failures::Site site) {
     mode = *next;
     result = files_.Open(name, mode);
   }
-  handle_ = result.handle;
   write_protected_ = result.write_protected;
   saving_ = false;
-  open_ = true;
+  file_.Opened(result.handle);
   std::memset(buffer_, 0, sizeof buffer_);
 }
 
 std::uint32_t ConfigFile::Offset(std::int32_t record, failures::Site site) {
   if (record < 1) ending_.ReportFailure(FailureCode::kBadRecordNumber, site);
-  if (!open_) ending_.ReportFailure(FailureCode::kBadFileNameOrNumber, site);
+  if (!file_.IsOpen()) ending_.ReportFailure(FailureCode::kBadFileNameOrNumber, site);
   const std::uint64_t offset = (static_cast<std::uint64_t>(record) - 1) * RECORD_LENGTH;
   if (offset > std::numeric_limits<std::uint32_t>::max()) {
     ending_.ReportFailure(FailureCode::kBadRecordNumber, site);
@@ -147,8 +140,7 @@ void ConfigFile::Check(FileCondition condition, FileStep step, failures::Site si
 
 // The medium is full: the file is closed before the failure is reported.
 void ConfigFile::DiskFull(failures::Site site) {
-  open_ = false;
-  (void)files_.Close(handle_);
+  (void)file_.Close();
   ending_.ReportFailure(FailureCode::kDiskFull, site);
 }
 
@@ -160,11 +152,11 @@ void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text,
   std::memset(buffer_ + kept, ' ', RECORD_LENGTH - kept);
   if (write_protected_) Check(FileCondition::kWriteProtected, FileStep::kWrite, site);
   if (!saving_) {
-    files_.BeginSave(handle_);
+    files_.BeginSave(file_.Handle());
     saving_ = true;
   }
   const platform::TransferResult result =
-      files_.WriteAt(handle_, offset, std::string_view(buffer_, RECORD_LENGTH));
+      files_.WriteAt(file_.Handle(), offset, std::string_view(buffer_, RECORD_LENGTH));
   const std::optional<FailureCode> failure = FileFailure(result.condition, FileStep::kWrite);
   if (failure == FailureCode::kDiskFull) DiskFull(site);
   if (failure) ending_.ReportFailure(*failure, site);
@@ -173,7 +165,8 @@ void ConfigFile::WriteConfigRecord(std::int32_t record, std::string_view text,
 
 Bytes ConfigFile::ReadConfigRecord(std::int32_t record, failures::Site site) {
   const std::uint32_t offset = Offset(record, site);
-  const platform::TransferResult result = files_.ReadAt(handle_, offset, buffer_, RECORD_LENGTH);
+  const platform::TransferResult result =
+      files_.ReadAt(file_.Handle(), offset, buffer_, RECORD_LENGTH);
   Check(result.condition, FileStep::kRead, site);
   // Past the end of the file the record is NULs, which are not blanks.
   std::memset(buffer_ + result.count, 0, RECORD_LENGTH - result.count);
@@ -183,20 +176,12 @@ Bytes ConfigFile::ReadConfigRecord(std::int32_t record, failures::Site site) {
 }
 
 void ConfigFile::ReadWhole() {
-  if (open_) files_.BeginRead(handle_);
+  if (file_.IsOpen()) files_.BeginRead(file_.Handle());
 }
 
 void ConfigFile::CloseConfigFile(failures::Site site) {
-  if (!open_) return;
-  open_ = false;
   // Making the file durable may find the medium full: that is the failure of a write.
-  Check(files_.Close(handle_), FileStep::kClose, site);
-}
-
-void ConfigFile::CloseAtEnd() {
-  if (!open_) return;
-  open_ = false;
-  (void)files_.Close(handle_);
+  Check(file_.Close(), FileStep::kClose, site);
 }
 
 }  // namespace solfara::config

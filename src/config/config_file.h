@@ -36,12 +36,11 @@ std::optional<platform::AccessMode> NextOpenMode(platform::AccessMode tried,
 /// missing file, or a record step (reading, writing, closing); nothing when the step holds.
 std::optional<FailureCode> FileFailure(platform::FileCondition condition, FileStep step);
 
-class ConfigFile final : public failures::OpenFiles {
+class ConfigFile {
  public:
   /// Uses the session's files; every refusal is reported to its ending with the caller's
-  /// site, and every end closes the file, for as long as the object lives.
+  /// site. The file is open in the session's OpenFile, which every end closes.
   explicit ConfigFile(session::Session& session);
-  ~ConfigFile() override;
   ConfigFile(const ConfigFile&) = delete;
   ConfigFile& operator=(const ConfigFile&) = delete;
 
@@ -55,8 +54,6 @@ class ConfigFile final : public failures::OpenFiles {
   void ReadWhole();
   /// Closes the file if it is open; written records are made durable first.
   void CloseConfigFile(failures::Site site);
-  /// Closes the file at the program's end; a refusal there is not reported.
-  void CloseAtEnd() override;
 
  private:
   std::uint32_t Offset(std::int32_t record, failures::Site site);
@@ -65,11 +62,10 @@ class ConfigFile final : public failures::OpenFiles {
   void DiskFull(failures::Site site);  // ends the program: the failure is reported
 
   platform::Files& files_;
+  session::OpenFile& file_;
   session::Ending& ending_;
-  bool open_ = false;
   bool write_protected_ = false;
   bool saving_ = false;  // a record has been written since the open
-  platform::FileHandle handle_ = -1;
   char buffer_[RECORD_LENGTH] = {};
 };
 

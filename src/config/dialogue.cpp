@@ -8,16 +8,17 @@
 namespace solfara::config {
 
 void RunConfigurationDialogue(session::Session& session) {
-  console::Console& console = session.console;
+  console::Output& output = session.output;
+  console::LineReader& reader = session.reader;
   ConfigFile file(session);
-  console.ClearScreen();
-  const Bytes player = console.ReadItem(".VOC FILE PLAYER (AND PATH?) ", kSiteDialoguePlayer);
+  session.ending.ReportAny(output.ClearScreen());
+  const Bytes player = reader.ReadItem(".VOC FILE PLAYER (AND PATH?) ", kSiteDialoguePlayer);
   std::array<Bytes, ENTRY_COUNT> entries;
   for (int k = 1; k <= ENTRY_COUNT; ++k) {
-    console.PrintText(".VOC FILE NUMBER ", kSiteDialogueNumberText);
-    console.PrintNumber(static_cast<float>(k), kSiteDialogueNumber);
-    console.PrintText(" ([ENTER] ALONE TO END) ", kSiteDialogueEndText);
-    entries[k - 1] = console.ReadLine("", kSiteDialogueEntry);
+    output.PrintText(".VOC FILE NUMBER ", kSiteDialogueNumberText);
+    output.PrintNumber(static_cast<float>(k), kSiteDialogueNumber);
+    output.PrintText(" ([ENTER] ALONE TO END) ", kSiteDialogueEndText);
+    entries[k - 1] = reader.ReadLine("", kSiteDialogueEntry);
     if (entries[k - 1].empty()) break;
   }
   // Nothing is written until the last answer is in, so a break leaves the file as it was.

@@ -14,19 +14,19 @@ EditResult Changed(std::size_t first, std::size_t old_length) {
 }
 
 // The keys that turn the insert flag off before they act.
-bool EndsInsert(KeyCode code) {
+bool EndsInsert(EditCode code) {
   switch (code) {
-    case KeyCode::kEnter:
-    case KeyCode::kLeft:
-    case KeyCode::kRight:
-    case KeyCode::kHome:
-    case KeyCode::kEnd:
-    case KeyCode::kWordLeft:
-    case KeyCode::kWordRight:
-    case KeyCode::kDeleteToEnd:
-    case KeyCode::kEraseLine:
-    case KeyCode::kLineFeed:
-    case KeyCode::kBreak:
+    case EditCode::kEnter:
+    case EditCode::kLeft:
+    case EditCode::kRight:
+    case EditCode::kHome:
+    case EditCode::kEnd:
+    case EditCode::kWordLeft:
+    case EditCode::kWordRight:
+    case EditCode::kDeleteToEnd:
+    case EditCode::kEraseLine:
+    case EditCode::kLineFeed:
+    case EditCode::kBreak:
       return true;
     default:
       return false;
@@ -123,49 +123,49 @@ void WordRight(EditState& s) {
   s.position = p;
 }
 
-EditResult ApplyKey(EditState& s, Key key) {
+EditResult ApplyKey(EditState& s, EditKey key) {
   if (EndsInsert(key.code)) s.insert = false;
   switch (key.code) {
-    case KeyCode::kCharacter:
+    case EditCode::kCharacter:
       return EnterCharacters(s, std::string(1, static_cast<char>(key.character)));
-    case KeyCode::kBackspace:
+    case EditCode::kBackspace:
       return Backspace(s);
-    case KeyCode::kDelete:
+    case EditCode::kDelete:
       return DeleteAtPosition(s);
-    case KeyCode::kRight:
+    case EditCode::kRight:
       return MoveRight(s);
-    case KeyCode::kDeleteToEnd:
+    case EditCode::kDeleteToEnd:
       return DeleteToEnd(s);
-    case KeyCode::kEraseLine:
+    case EditCode::kEraseLine:
       return EraseLine(s);
-    case KeyCode::kTab:
+    case EditCode::kTab:
       return Tab(s);
-    case KeyCode::kLeft:
+    case EditCode::kLeft:
       MoveLeft(s);
       return {};
-    case KeyCode::kHome:
+    case EditCode::kHome:
       MoveHome(s);
       return {};
-    case KeyCode::kEnd:
+    case EditCode::kEnd:
       MoveEnd(s);
       return {};
-    case KeyCode::kWordLeft:
+    case EditCode::kWordLeft:
       WordLeft(s);
       return {};
-    case KeyCode::kWordRight:
+    case EditCode::kWordRight:
       WordRight(s);
       return {};
-    case KeyCode::kInsert:
+    case EditCode::kInsert:
       s.insert = !s.insert;
       return {};
-    case KeyCode::kRefused:
+    case EditCode::kRefused:
       return EditResult{false, 0, s.line.size(), true};
-    case KeyCode::kEnter:
-    case KeyCode::kBreak:
-    case KeyCode::kToggleKeyLine:
-    case KeyCode::kLineFeed:
-    case KeyCode::kIgnored:
-    case KeyCode::kScreenChanged:
+    case EditCode::kEnter:
+    case EditCode::kBreak:
+    case EditCode::kToggleKeyLine:
+    case EditCode::kLineFeed:
+    case EditCode::kIgnored:
+    case EditCode::kScreenChanged:
       return {};
   }
   return {};

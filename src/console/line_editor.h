@@ -57,6 +57,6 @@ void WordRight(EditState& s);
 /// What one key does to the line: a character, or an editing key of the table, the insert
 /// flag turned off first by the keys that end insert. Keys that end the line or act beyond
 /// it (Enter, the break, Ctrl+T) are the caller's and change nothing here.
-EditResult ApplyKey(EditState& s, Key key);
+EditResult ApplyKey(EditState& s, EditKey key);
 
 }  // namespace solfara::console

@@ -4,7 +4,7 @@ namespace solfara::console {
 
 namespace {
 
-using K = KeyCode;
+using K = EditCode;
 using P = platform::KeyCode;
 
 // What a key does alone, with Shift, with Ctrl, with Alt, and with Ctrl and Alt together;
@@ -85,10 +85,10 @@ K CellOf(const Row& row, platform::Modifiers m) {
 
 }  // namespace
 
-Key KeyForCode(std::uint8_t code) {
+EditKey KeyForCode(std::uint8_t code) {
   // The control codes as the Ctrl keys that type them, four a row, labelled with the first.
   // clang-format off
-  static constexpr Key kControl[32] = {
+  static constexpr EditKey kControl[32] = {
       Code(K::kRefused),   Char(1),                 Code(K::kWordLeft),  Code(K::kBreak),    // 00
       Char(4),             Code(K::kDeleteToEnd),   Code(K::kWordRight), Code(K::kRefused),  // 04
       Code(K::kBackspace), Code(K::kTab),           Code(K::kLineFeed),  Code(K::kHome),     // 08
@@ -102,7 +102,7 @@ Key KeyForCode(std::uint8_t code) {
   return code < 32 ? kControl[code] : Char(code);  // 32 to 255 are characters
 }
 
-Key ConsoleKey(platform::Key key) {
+EditKey ConsoleKey(platform::Key key) {
   const K meaning = CellOf(RowOf(key), key.modifiers);
   if (meaning != K::kCharacter) return Code(meaning);
   return key.code == P::kControl ? KeyForCode(key.character) : Char(key.character);

@@ -11,8 +11,8 @@ namespace solfara::console {
 
 // What a key does: a character to enter, an editing key, a key that ends the line or acts
 // beyond it, or one that sounds the bell or does nothing.
-enum class KeyCode : std::uint8_t {
-  kCharacter,  // a character to enter; Key::character holds its code
+enum class EditCode : std::uint8_t {
+  kCharacter,  // a character to enter; EditKey::character holds its code
   kEnter,
   kBackspace,
   kDelete,
@@ -34,26 +34,27 @@ enum class KeyCode : std::uint8_t {
   kScreenChanged,  // no key: the window changed or the program went on after a stop
 };
 
-struct Key {
-  KeyCode code = KeyCode::kIgnored;
+// A key as the line editor takes it: what it does, and the character it enters.
+struct EditKey {
+  EditCode code = EditCode::kIgnored;
   std::uint8_t character = 0;
-  bool operator==(const Key&) const = default;
+  bool operator==(const EditKey&) const = default;
 };
 
 /// A key that is no character.
-constexpr Key Code(KeyCode code) {
-  return Key{code, 0};
+constexpr EditKey Code(EditCode code) {
+  return EditKey{code, 0};
 }
 
 /// A character to enter.
-constexpr Key Char(std::uint8_t c) {
-  return Key{KeyCode::kCharacter, c};
+constexpr EditKey Char(std::uint8_t c) {
+  return EditKey{EditCode::kCharacter, c};
 }
 
 /// The key that types a single code: a character, or the Ctrl key with that code.
-Key KeyForCode(std::uint8_t code);
+EditKey KeyForCode(std::uint8_t code);
 
 /// What a key from the keyboard does, with the modifiers held.
-Key ConsoleKey(platform::Key key);
+EditKey ConsoleKey(platform::Key key);
 
 }  // namespace solfara::console

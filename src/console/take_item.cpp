@@ -42,8 +42,11 @@ std::optional<std::string_view> TakeItem(std::string_view line) {
   return item;
 }
 
-std::optional<platform::Bytes> MakeText(platform::Host& host, std::string_view item) {
-  if (!host.TextStorageLeft()) return std::nullopt;
+std::optional<platform::Bytes> TextStorage::MakeText(std::string_view item) {
+  if (refusals_ > 0) {
+    --refusals_;
+    return std::nullopt;
+  }
   try {
     return platform::Bytes(item);
   } catch (const std::bad_alloc&) {

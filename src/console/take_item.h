@@ -1,4 +1,5 @@
-// The one item of a typed answer, as the player command is taken from it.
+// The one item of a typed answer, as the player command is taken from it, and the storage its
+// text is kept in.
 #pragma once
 
 #include <optional>
@@ -12,8 +13,19 @@ namespace solfara::console {
 /// a comma less its trailing blanks. Nothing when the line goes on after it.
 std::optional<std::string_view> TakeItem(std::string_view line);
 
-/// The item kept as a new text, or nothing when no storage is left for it: the host has
-/// none, or the text finds no memory.
-std::optional<platform::Bytes> MakeText(platform::Host& host, std::string_view item);
+// The storage that new texts are kept in: the heap, whose end shows as a failed allocation. A
+// real machine's runs out only so; a test can have it refuse the next texts before that.
+class TextStorage {
+ public:
+  /// The next refusals texts find no storage.
+  explicit TextStorage(int refusals = 0) : refusals_(refusals) {}
+
+  /// The item kept as a new text, or nothing when no storage is left for it: the storage
+  /// refuses it, or the text finds no memory.
+  std::optional<platform::Bytes> MakeText(std::string_view item);
+
+ private:
+  int refusals_;
+};
 
 }  // namespace solfara::console

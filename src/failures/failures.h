@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "failures/site.h"
@@ -39,6 +40,13 @@ std::string_view FailureMessage(FailureCode code);
 /// The failure for a critical device error, tested in the fixed order.
 FailureCode CriticalFailureCode(const platform::CriticalError& error);
 
+// A numbered failure and its place, given back to a caller that reports it: by the console's
+// output alone, whose report would go out through itself.
+struct Failure {
+  FailureCode code;
+  Site site;
+};
+
 // Where failing steps report: the program's end. Neither report returns.
 class Failures {
  public:
@@ -47,14 +55,10 @@ class Failures {
   [[noreturn]] virtual void ReportFailure(FailureCode code, Site site) = 0;
   /// Reports a break typed at a prompt, and ends the program.
   [[noreturn]] virtual void ReportBreak() = 0;
-};
-
-// What every end closes: the files still open. Closing there reports nothing.
-class OpenFiles {
- public:
-  virtual ~OpenFiles() = default;
-  /// Closes whatever is still open.
-  virtual void CloseAtEnd() = 0;
+  /// Reports the failure given back, if there is one; returns when there is none.
+  void ReportAny(const std::optional<Failure>& failure) {
+    if (failure) ReportFailure(failure->code, failure->site);
+  }
 };
 
 }  // namespace solfara::failures

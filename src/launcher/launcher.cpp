@@ -31,17 +31,17 @@ std::string CommandTail(std::string_view raw) {
 
 namespace {
 
-void PrintOptionList(console::Console& console) {
-  console.PrintLine("COMMAND LINE OPTIONS - ", kSiteOptionList1);
-  console.PrintLine(" -C  CONFIGURE PROGRAM", kSiteOptionList2);
-  console.PrintLine(" -R  RANDOM PLAY (USED IN BOOTING)", kSiteOptionList3);
-  console.PrintLine(" -L  PLAY ALL FILES IN LIST", kSiteOptionList4);
+void PrintOptionList(console::Output& output) {
+  output.PrintLine("COMMAND LINE OPTIONS - ", kSiteOptionList1);
+  output.PrintLine(" -C  CONFIGURE PROGRAM", kSiteOptionList2);
+  output.PrintLine(" -R  RANDOM PLAY (USED IN BOOTING)", kSiteOptionList3);
+  output.PrintLine(" -L  PLAY ALL FILES IN LIST", kSiteOptionList4);
 }
 
 }  // namespace
 
 void RunProgram(platform::Machine& machine, const MemorySteps& memory) {
-  session::Session session(machine);
+  session::Session session(machine, console::TextStorage(memory.texts_refused));
   // A failed allocation anywhere is out of memory at the call of the action it came from;
   // before the action, at the start-up's.
   failures::Site site = kSiteStartup;
@@ -60,7 +60,7 @@ void RunProgram(platform::Machine& machine, const MemorySteps& memory) {
       playback::RunListPlay(session);
     } else {
       site = kSiteOptionList1;
-      PrintOptionList(session.console);
+      PrintOptionList(session.output);
     }
     session.ending.EndProgram();
   } catch (const std::bad_alloc&) {

@@ -300,9 +300,6 @@ class Host {
   virtual Bytes CommandTail() const = 0;
   /// The operating system's version as DOS numbers it (major, minor).
   virtual std::pair<int, int> Version() const = 0;
-  /// Whether storage is left for one more text. A real host's is the heap, whose end shows
-  /// as a failed allocation: only the test machine runs out otherwise.
-  virtual bool TextStorageLeft() { return true; }
   /// The local time of day.
   virtual TimeOfDayParts TimeOfDay() = 0;
   /// The environment strings, "NAME=value", in their order.

@@ -39,9 +39,9 @@ void RunRandomPlay(session::Session& s) {
     const std::int32_t record = DrawRecord(generator);
     entry = file.ReadConfigRecord(record, kSiteRandomReadEntry);
     if (record == 2 && entry.empty()) {
-      s.console.Beep(kSiteRandomBeep);
-      s.console.PrintLine("PROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE",
-                          kSiteRandomMessage);
+      s.output.Beep(kSiteRandomBeep);
+      s.output.PrintLine("PROGRAM MUST BE CONFIGURED WITH AT LEAST 1 .VOC FILE",
+                         kSiteRandomMessage);
       s.ending.EndProgram();
     }
     if (!entry.empty()) break;

@@ -15,7 +15,7 @@ std::string InterpreterPath(const std::vector<std::string>& environment,
 
 void RunCommand(session::Session& session, std::string_view command, failures::Site site) {
   platform::Machine& machine = session.machine;
-  console::Console& console = session.console;
+  console::Output& output = session.output;
   session::Ending& ending = session.ending;
   // The interpreter's tail, "/C " and the command, holds at most 127 characters.
   if (command.size() > MAX_COMMAND_LENGTH) {
@@ -25,9 +25,9 @@ void RunCommand(session::Session& session, std::string_view command, failures::S
       InterpreterPath(machine.host.Environment(), machine.processes.DefaultInterpreter());
 
   machine.host.RestoreBreakChecking();
-  console.HandOverCursor();
+  ending.ReportAny(output.HandOverCursor());
   const platform::StartError error = machine.processes.Run(path, command);
-  console.RetakeCursor();
+  output.RetakeCursor();
   machine.host.BreakCheckingOff();
 
   // Reported only now, with the screen and the break setting the launcher's own again.

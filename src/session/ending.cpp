@@ -53,8 +53,8 @@ ReportText ReportLine(FailureCode code, Site site) {
 
 }  // namespace
 
-Ending::Ending(platform::Machine& machine, console::Console& console)
-    : machine_(machine), console_(console) {}
+Ending::Ending(platform::Machine& machine, console::Output& output, OpenFile& file)
+    : machine_(machine), output_(output), file_(file) {}
 
 void Ending::Report(std::string_view line) {
   if (ending_) return;
@@ -68,10 +68,15 @@ void Ending::Report(std::string_view line) {
 
 void Ending::Show(std::string_view text) {
   try {
-    console_.DirectOutput(text);
+    Put(text);
   } catch (const std::bad_alloc&) {
-    // The console found no memory to show it: the end comes without it.
+    // The output found no memory to show it: the end comes without it.
   }
+}
+
+// A failure met on the way is reported within this report, which then only ends.
+void Ending::Put(std::string_view text) {
+  ReportAny(output_.DirectOutput(text));
 }
 
 void Ending::ReportFailure(FailureCode code, Site site) {
@@ -95,7 +100,7 @@ void Ending::ReportShort(std::string_view message) {
 
 void Ending::EndProgram() {
   // What the action printed goes out now; a device error there is still its failure.
-  console_.Flush();
+  ReportAny(output_.Flush());
   End(false);
 }
 
@@ -103,8 +108,8 @@ void Ending::KeyPrompt() {
   // A stop from here on may let the shell print after the prompt: after "fg" the prompt
   // is printed again on a line of its own, where the cursor then stands.
   int continues = machine_.screen.Continues();
-  console_.DirectOutput(kLineEnd);
-  console_.DirectOutput(kKeyPrompt);
+  Put(kLineEnd);
+  Put(kKeyPrompt);
   PauseBriefly();
   machine_.keyboard.Open();
   machine_.keyboard.Discard();
@@ -114,21 +119,21 @@ void Ending::KeyPrompt() {
     ReportText again;
     again.Add(kLineEnd);
     again.Add(kKeyPrompt);
-    console_.DirectOutput(again.View());
+    Put(again.View());
   }
   machine_.keyboard.Close();
-  console_.DirectOutput(kLineEnd);
+  Put(kLineEnd);
 }
 
 void Ending::End(bool failure) {
   ending_ = true;
   // A step that finds no memory is left out; the terminal is given back all the same.
   try {
-    if (files_ != nullptr) files_->CloseAtEnd();
+    file_.CloseAtEnd();
   } catch (const std::bad_alloc&) {
   }
   try {
-    if (failure && console_.Interactive()) KeyPrompt();
+    if (failure && output_.Interactive()) KeyPrompt();
   } catch (const std::bad_alloc&) {
   }
   machine_.keyboard.Close();

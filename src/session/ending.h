@@ -4,16 +4,16 @@
 
 #include <string_view>
 
-#include "console/console.h"
+#include "console/output.h"
 #include "failures/failures.h"
 #include "failures/site.h"
 #include "platform/platform.h"
+#include "session/open_file.h"
 
 namespace solfara::session {
 
 using failures::FailureCode;
 using failures::Failures;
-using failures::OpenFiles;
 using failures::Site;
 
 /// The module every report names.
@@ -21,11 +21,8 @@ inline constexpr std::string_view MODULE_NAME = "SOLFARA ";
 
 class Ending final : public Failures {
  public:
-  /// Reports through the console; closes the files it is told of at every end.
-  Ending(platform::Machine& machine, console::Console& console);
-
-  /// The files to close at every end, from now on; none when null.
-  void Closes(OpenFiles* files) { files_ = files; }
+  /// Reports through the console's output; closes the file if it is open at every end.
+  Ending(platform::Machine& machine, console::Output& output, OpenFile& file);
 
   /// The report line, the files closed, the key prompt on the console, the end.
   [[noreturn]] void ReportFailure(FailureCode code, Site site) override;
@@ -41,12 +38,14 @@ class Ending final : public Failures {
   void Report(std::string_view line);
   /// Shows the text through the direct console output, unless no memory is left for it.
   void Show(std::string_view text);
+  /// The text through the direct console output; a failure the output meets is reported.
+  void Put(std::string_view text);
   [[noreturn]] void End(bool failure);
   void KeyPrompt();
 
   platform::Machine& machine_;
-  console::Console& console_;
-  OpenFiles* files_ = nullptr;
+  console::Output& output_;
+  OpenFile& file_;
   bool ending_ = false;  // a report is being made: a failure within it only ends
 };
 

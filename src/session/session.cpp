@@ -2,7 +2,11 @@
 
 namespace solfara::session {
 
-Session::Session(platform::Machine& machine)
-    : machine(machine), console(machine, ending), ending(machine, console) {}
+Session::Session(platform::Machine& machine, console::TextStorage texts)
+    : machine(machine),
+      output(machine),
+      file(machine.files),
+      ending(machine, output, file),
+      reader(machine, output, ending, texts) {}
 
 }  // namespace solfara::session

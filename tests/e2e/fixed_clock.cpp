@@ -20,7 +20,6 @@ class FixedClockHost final : public Host {
   FixedClockHost(Host& host, const TimeOfDayParts& at) : host_(host), at_(at) {}
   solfara::platform::Bytes CommandTail() const override { return host_.CommandTail(); }
   std::pair<int, int> Version() const override { return host_.Version(); }
-  bool TextStorageLeft() override { return host_.TextStorageLeft(); }
   TimeOfDayParts TimeOfDay() override { return at_; }
   std::vector<std::string> Environment() const override { return host_.Environment(); }
   void BreakCheckingOff() override { host_.BreakCheckingOff(); }

@@ -142,7 +142,7 @@ TEST(ShellKeyPrompt, ACharacterOfSeveralBytesUnderLangCIsOneKey) {
 }
 
 // What terminals send as one key at the key prompt is taken whole, and no byte of it reaches
-// the shell; mouse reports, which a program may have left on, are no key and are dropped
+// the shell; mouse and focus reports, which a program may have left on, are no key and are dropped
 // whole (a press and its release alike), so a key typed after them ends the prompt. The
 // shell's next command then runs as typed.
 TEST(ShellKeyPrompt, EachKeyIsTakenWholeAndTheNextCommandRunsInEveryShell) {
@@ -159,6 +159,7 @@ TEST(ShellKeyPrompt, EachKeyIsTakenWholeAndTheNextCommandRunsInEveryShell) {
       {"Alt+U+1F600", "\x1b\xf0\x9f\x98\x80"},
       {"an X10 mouse press and release, then a key", "\x1b[M !!\x1b[M#!!x"},
       {"an SGR mouse press and release, then a key", "\x1b[<0;1;1M\x1b[<0;1;1mx"},
+      {"focus reports out and in, then a key", "\x1b[O\x1b[Ix"},
       {"a bracketed paste of a line", "\x1b[200~touch pasted\r\x1b[201~"},
   };
   for (const auto& shell : kShells) {

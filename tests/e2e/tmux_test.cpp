@@ -312,6 +312,7 @@ TEST(TmuxKeys, TheBytesRealTerminalsSendForKeys) {
        "abcd", false},
       {"X10 mouse reports are no keys", "ab\x1b[M !!\x1b[M#!!cd\r", "abcd", false},
       {"SGR mouse reports are no keys", "ab\x1b[<0;1;1M\x1b[<0;1;1mcd\r", "abcd", false},
+      {"focus reports are no keys", "ab\x1b[O\x1b[Icd\r", "abcd", false},
       {"a bracketed paste is typed, its markers no keys", "\x1b[200~pasted\x1b[201~\r", "pasted",
        false},
       {"Shift+F3 is a key, not a cursor report", "two\x1b[1;2R", "two", true},

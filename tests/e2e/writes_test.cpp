@@ -165,6 +165,48 @@ TEST(TerminalCalls, TheOptionListToAFileOnlyAsksWhetherEachHandleIsATerminal) {
   }
 }
 
+// One terminal call as "HANDLE REQUEST", as strace -y logs it: "ioctl(1</dev/pts/3>, TCGETS, ..."
+// is "1 TCGETS".
+std::string Request(const std::string& line) {
+  const std::size_t handle = line.find('(') + 1;
+  const std::size_t request = line.find(", ", handle) + 2;
+  return line.substr(handle, line.find_first_of("<,", handle) - handle) + " " +
+         line.substr(request, line.find_first_of(",)", request) - request);
+}
+
+// Output that only prints on a terminal, each line from its first column, needs no window
+// size: the option list and the not-configured message ask whether each standard handle is a
+// terminal and whether the terminal is the program's, and nothing else of it.
+TEST(TerminalCalls, PrintingOnATerminalFromTheFirstColumnAsksNoWindowSize) {
+  if (Emulated()) GTEST_SKIP() << kStraceTracesTheEmulator;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool configured;
+    const char* shown;
+  } const kCases[] = {
+      {"the option list", {"x"}, false, "COMMAND LINE OPTIONS"},
+      {"the not-configured message", {"-R"}, true, "MUST BE CONFIGURED"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    if (c.configured) dir.Write("SOLFARA.CFG", ConfigBytes("play", {}));
+    PtyTerminal term(24, 80);
+    RunOptions options = Options(dir, c.args);
+    const std::string calls = "trace=" + Calls({"fcntl", "ioctl", "write"});
+    options.wrapper = {"strace", "-qq", "-y", "-e", calls, "-o", dir.File("trace")};
+    term.Start(options);
+    ASSERT_TRUE(term.WaitExit().has_value()) << c.what;
+    EXPECT_NE(term.Output().find(c.shown), std::string::npos) << c.what << ": " << term.Output();
+    std::vector<std::string> asked;
+    for (const std::string& line : OwnLines(dir.Read("trace"))) {
+      if (line.rfind("ioctl(", 0) == 0) asked.push_back(Request(line));
+    }
+    const std::vector<std::string> expected = {"0 TCGETS", "1 TCGETS", "1 TIOCGPGRP"};
+    EXPECT_EQ(asked, expected) << c.what << ":\n" << dir.Read("trace");
+  }
+}
+
 // Whether the terminal is the program's is asked once for each key wait (and each question),
 // not for each byte drawn or read.
 TEST(TerminalCalls, OneForegroundCheckForEachKeyWait) {

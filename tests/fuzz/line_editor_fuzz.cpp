@@ -6,8 +6,9 @@
 #include <string>
 
 #include "config/sites.h"
-#include "console/console.h"
 #include "console/line_editor.h"
+#include "console/line_reader.h"
+#include "console/output.h"
 #include "console/pc_keys.h"
 #include "session/ending.h"
 #include "test_machine.h"
@@ -76,11 +77,12 @@ void EditOnTheMachine(const std::uint8_t* data, std::size_t size, bool redirecte
   } else {
     for (std::size_t i = 0; i < size; ++i) m.keyboard.Type({PressedKey(data[i])});
   }
-  console::Console& console = m.Session().console;
+  console::Output& output = m.Session().output;
+  console::LineReader& reader = m.Session().reader;
   try {
     for (int lines = 0; lines < 64; ++lines) {
-      console.ClearScreen();
-      const std::string line = console.ReadLine("", config::kSiteDialogueEntry);
+      Check(!output.ClearScreen());
+      const std::string line = reader.ReadLine("", config::kSiteDialogueEntry);
       Check(line.size() <= console::MAX_ANSWER_LENGTH);
       Check(line.find('\0') == std::string::npos);
       Check(Shown(m.screen, line.size()) == line);

@@ -285,15 +285,15 @@ platform::TransferResult FakeFiles::WriteAt(platform::FileHandle handle, std::ui
   return {FileCondition::kNone, n};
 }
 
+// A close takes no memory, as a real file's does not.
 FileCondition FakeFiles::Close(platform::FileHandle handle) {
   const auto it = open_.find(handle);
   log.push_back("close");
   if (it == open_.end()) return FileCondition::kOther;
-  const std::string path = it->second.path;
+  const Armed* armed = Find(FileStep::kClose, it->second.path, std::nullopt);
   open_.erase(it);
   --open_handles;
-  if (const Armed* a = Find(FileStep::kClose, path, std::nullopt)) return a->condition;
-  return FileCondition::kNone;
+  return armed != nullptr ? armed->condition : FileCondition::kNone;
 }
 
 // ---- Processes ---------------------------------------------------------------
@@ -303,12 +303,6 @@ platform::StartError FakeProcesses::Run(const std::string& interpreter, std::str
   runs.push_back({interpreter, std::string(command)});
   if (on_run) on_run(runs.back());
   return platform::StartError::kNone;
-}
-
-bool FakeHost::TextStorageLeft() {
-  if (texts_refused == 0) return true;
-  --texts_refused;
-  return false;
 }
 
 // ---- The machine -------------------------------------------------------------
@@ -327,7 +321,10 @@ int TestMachine::Run(std::string_view tail) {
 }
 
 session::Session& TestMachine::Session() {
-  if (!session_) session_ = std::make_unique<session::Session>(machine);
+  if (!session_) {
+    session_ =
+        std::make_unique<session::Session>(machine, console::TextStorage(memory.texts_refused));
+  }
   return *session_;
 }
 

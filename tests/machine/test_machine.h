@@ -209,7 +209,6 @@ class FakeHost final : public platform::Host {
  public:
   platform::Bytes CommandTail() const override { return tail; }
   std::pair<int, int> Version() const override { return version; }
-  bool TextStorageLeft() override;
   platform::TimeOfDayParts TimeOfDay() override { return time; }
   std::vector<std::string> Environment() const override { return environment; }
   void BreakCheckingOff() override { break_checking_on = false; }
@@ -218,7 +217,6 @@ class FakeHost final : public platform::Host {
 
   platform::Bytes tail;
   std::pair<int, int> version{6, 22};
-  int texts_refused = 0;  // the next this many new texts find no storage
   platform::TimeOfDayParts time{12, 0, 0, 0};
   std::vector<std::string> environment{"PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"};
   bool break_checking_on = true;
@@ -258,7 +256,7 @@ class TestMachine {
   FakeProcesses processes;
   FakeHost host;
   platform::Machine machine;
-  launcher::MemorySteps memory;  // what a run's memory steps find
+  launcher::MemorySteps memory;  // what a run's memory steps find, and the session's
 
  private:
   std::unique_ptr<session::Session> session_;

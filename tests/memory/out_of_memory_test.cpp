@@ -1,7 +1,7 @@
 // Memory running out at each allocation of a run in turn, on the in-memory machine: the run
 // ends in the report of out of memory at its action's place, or gets over the failure (a text
 // refused is asked for again, the end does without a step), always through the machine's exit
-// with the terminal given back and the configuration file whole.
+// with the terminal given back and the configuration file whole and closed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +66,7 @@ struct Outcome {
   std::vector<std::string> plays;
   bool raw = false;
   bool break_checking_on = false;
+  int open_handles = 0;  // files still open at the end
 };
 
 // One run, with the nth allocation failing (none for 0); only the run itself is armed.
@@ -107,6 +108,7 @@ Outcome RunFailing(const Scenario& s, std::size_t nth, Failing failing) {
   for (const FakeProcesses::Command& run : m.processes.runs) o.plays.push_back(run.command);
   o.raw = m.keyboard.raw;
   o.break_checking_on = m.host.break_checking_on;
+  o.open_handles = m.files.open_handles;
   return o;
 }
 
@@ -120,6 +122,7 @@ void ExpectAnEnd(const Scenario& s, const Outcome& o) {
   EXPECT_EQ(o.exit_code, std::optional<int>(0));
   EXPECT_FALSE(o.raw) << "the keyboard is closed";
   EXPECT_TRUE(o.break_checking_on) << "the break setting is given back";
+  EXPECT_EQ(o.open_handles, 0) << "the configuration file is closed, whatever left it open";
   const bool asked_again = Shows(o, "Out of string space");
   if (const std::optional<Failure> failure = FailureOf(o.shown)) {
     EXPECT_EQ(*failure, (Failure{"Out of memory", s.site})) << o.shown;

@@ -49,7 +49,8 @@ std::optional<Key> KeyBuffer::TakeKey(bool no_more) {
     }
     // A mouse report is no key, wherever one is read: dropped whole, so that neither the
     // press nor its release, which comes later, ever ends a key wait or reaches the shell.
-    if (d.sequence == Sequence::kMouseReport) continue;
+    // Nor is a report of the window's focus, which comes whenever the user looks elsewhere.
+    if (d.sequence == Sequence::kMouseReport || d.sequence == Sequence::kFocusReport) continue;
     paste_started_ = d.sequence == Sequence::kPasteStart;
     return d.key;
   }

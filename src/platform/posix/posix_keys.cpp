@@ -183,6 +183,11 @@ Decoded CsiFinal(std::string_view bytes, std::uint8_t c, std::size_t used, const
   if ((c == 'M' || c == 'm') && (bytes[2] == '<' || (c == 'M' && p.count == 2))) {
     return Decoded{true, KeyOf(KeyCode::kOther), used, Sequence::kMouseReport};
   }
+  // Focus reports, ESC [ I and ESC [ O, with no parameter. (In xterm's SCO keyboard, ESC [ I
+  // is also Page Up, which no key wait of the program needs.)
+  if ((c == 'I' || c == 'O') && used == 3) {
+    return Decoded{true, KeyOf(KeyCode::kOther), used, Sequence::kFocusReport};
+  }
   // A bracketed paste begins.
   if (c == '~' && p.values[0] == 200 && p.count == 0) {
     return Decoded{true, KeyOf(KeyCode::kOther), used, Sequence::kPasteStart};

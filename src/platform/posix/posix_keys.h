@@ -15,6 +15,8 @@ enum class Sequence : std::uint8_t {
   kCursorReport,  // the answer to the cursor question: no key
   kMouseReport,   // a mouse report (X10 or SGR), sent while another program left mouse
                   // tracking on: no key
+  kFocusReport,   // ESC [ I or ESC [ O, the terminal's window gaining or losing the focus,
+                  // sent while another program left focus reporting on: no key
   kPasteStart,    // ESC [ 200 ~, before the text of a bracketed paste: no key of its own
 };
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "config_bytes.h"
-#include "console/console.h"
 #include "failure_of.h"
 #include "session/ending.h"
 #include "test_machine.h"

@@ -49,7 +49,7 @@ class RunCommandTest : public ::testing::Test {
   }
   TestMachine m_;
   // The session is made when first used, once the machine is set up.
-  console::Console& console() { return m_.Session().console; }
+  console::Output& output() { return m_.Session().output; }
 };
 
 TEST_F(RunCommandTest, TheLongestCommandRunsAndOneMoreIsRefusedBeforeAnythingChanges) {
@@ -89,7 +89,7 @@ TEST_F(RunCommandTest, NoComspecUsesTheDefaultInterpreter) {
 
 TEST_F(RunCommandTest, TheScreenIsHandedOverAndTheCursorTakenBackFromTheCommand) {
   m_.screen.cursor = {3, 1};
-  console().PrintText("abc", kSite);
+  output().PrintText("abc", kSite);
   m_.processes.on_run = [&](const FakeProcesses::Command&) {
     EXPECT_TRUE(m_.screen.handed_over);
     EXPECT_EQ(m_.screen.cursor, (CellPosition{3, 4}));  // where the launcher's output ended
@@ -100,7 +100,7 @@ TEST_F(RunCommandTest, TheScreenIsHandedOverAndTheCursorTakenBackFromTheCommand)
   EXPECT_EQ(Run("x"), "");
   EXPECT_FALSE(m_.screen.handed_over);
   EXPECT_FALSE(m_.host.break_checking_on);
-  console().PrintText("z", kSite);
+  output().PrintText("z", kSite);
   EXPECT_EQ(m_.screen.Text(5), "      z");
 }
 
@@ -110,8 +110,8 @@ TEST_F(RunCommandTest, WhatFollowsACommandIsPrintedWhereItLeftTheCursorWithoutAs
   m_.screen.Fill('#');
   m_.processes.on_run = [&](const FakeProcesses::Command&) { m_.screen.cursor = {25, 12}; };
   EXPECT_EQ(Run("x"), "");
-  console().PrintLine("next", kSite);
-  console().Flush();
+  output().PrintLine("next", kSite);
+  EXPECT_FALSE(output().Flush());
   EXPECT_EQ(m_.screen.cursor_reads, 0);
   EXPECT_EQ(m_.screen.scrolls, 1);
   EXPECT_EQ(m_.screen.Row(24).substr(8, 10), "###next###");
@@ -124,8 +124,8 @@ TEST_F(RunCommandTest, WithRedirectedOutputWhatFollowsACommandIsItsOwnBytesAlone
   m_.processes.on_run = [&](const FakeProcesses::Command&) { m_.screen.cursor = {25, 1}; };
   EXPECT_EQ(Run("x"), "");
   EXPECT_EQ(m_.handles.output, "");
-  console().PrintLine("next", kSite);
-  console().Flush();
+  output().PrintLine("next", kSite);
+  EXPECT_FALSE(output().Flush());
   EXPECT_EQ(m_.handles.output, "next\r\n");
   EXPECT_EQ(m_.screen.cursor_reads, 0);
   EXPECT_EQ(m_.screen.scrolls, 0);

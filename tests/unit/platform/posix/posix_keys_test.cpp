@@ -214,6 +214,10 @@ const Case kCases[] = {
     {"SGR mouse release", "\x1b[<0;12;5m", K(KeyCode::kOther), 10, kMouse},
     {"SGR mouse wheel", "\x1b[<65;200;60M", K(KeyCode::kOther), 13, kMouse},
     {"rxvt's mouse report", "\x1b[32;12;5M", K(KeyCode::kOther), 10, kMouse},
+    // Focus reports, left on by another program: no key.
+    {"focus in", "\x1b[Ix", K(KeyCode::kOther), 3, Sequence::kFocusReport},
+    {"focus out", "\x1b[O", K(KeyCode::kOther), 3, Sequence::kFocusReport},
+    {"Esc, then a focus report", "\x1b\x1b[I", K(KeyCode::kEsc), 1},
     // Bracketed paste: the start marker says so; the end marker is no key.
     {"paste start", "\x1b[200~abc", K(KeyCode::kOther), 6, Sequence::kPasteStart},
     {"paste end", "\x1b[201~", K(KeyCode::kOther), 6},

@@ -1,35 +1,36 @@
+#include "console/output.h"
+
 #include <gtest/gtest.h>
 
 #include "config/config_file.h"
 #include "config_bytes.h"
-#include "console/console.h"
 #include "session/ending.h"
 #include "test_machine.h"
 
 namespace solfara::testing {
 namespace {
 
-using console::Console;
+using console::Output;
 
 constexpr failures::Site kSite{0x1000, 0x0100};
 
 // The dialogue's form: the screen cleared, then the console position brought to the cell by
 // its own line ends and blanks, and the screen filled, so that what is drawn next shows.
-Console& DrawingFrom(TestMachine& m, CellPosition at, char fill = '#') {
-  Console& console = m.Session().console;
-  console.ClearScreen();
-  for (int row = 1; row < at.row; ++row) console.NewLine(kSite);
-  console.PrintText(std::string(at.column - 1, ' '), kSite);
-  console.Flush();
+Output& DrawingFrom(TestMachine& m, CellPosition at, char fill = '#') {
+  Output& output = m.Session().output;
+  EXPECT_FALSE(output.ClearScreen());
+  for (int row = 1; row < at.row; ++row) output.NewLine(kSite);
+  output.PrintText(std::string(at.column - 1, ' '), kSite);
+  EXPECT_FALSE(output.Flush());
   m.screen.Fill(fill);
   m.screen.scrolls = 0;
-  return console;
+  return output;
 }
 
 class ConsoleOutputTest : public ::testing::Test {
  protected:
   // The session is made when first used, once the machine is set up.
-  Console& Start() { return m_.Session().console; }
+  Output& Start() { return m_.Session().output; }
 
   TestMachine m_;
 };
@@ -53,11 +54,11 @@ TEST_F(ConsoleOutputTest, FitRuleOnTheScreen) {
   for (const bool drawn : {true, false}) {
     for (const Case& c : kCases) {
       TestMachine m;
-      Console& console = drawn ? DrawingFrom(m, {5, 1}, ' ') : m.Session().console;
+      Output& output = drawn ? DrawingFrom(m, {5, 1}, ' ') : m.Session().output;
       if (!drawn) m.screen.cursor = {5, 1};
-      console.PrintText(std::string(c.start_column - 1, '.'), kSite);
-      console.PrintText(std::string(c.length, 'X'), kSite);
-      console.Flush();
+      output.PrintText(std::string(c.start_column - 1, '.'), kSite);
+      output.PrintText(std::string(c.length, 'X'), kSite);
+      EXPECT_FALSE(output.Flush());
       const int expected_row = c.new_line ? 6 : 5;
       if (c.length > 0) {
         const int column = c.new_line ? 1 : c.start_column;
@@ -87,10 +88,10 @@ TEST_F(ConsoleOutputTest, FitRuleOnRedirectedOutputCountsTheOutputColumn) {
   for (const Case& c : kCases) {
     TestMachine m;
     m.RedirectOutput();
-    Console& console = m.Session().console;
-    console.PrintText(std::string(c.before, '.'), kSite);
-    console.PrintText(std::string(c.length, 'X'), kSite);
-    console.Flush();
+    Output& output = m.Session().output;
+    output.PrintText(std::string(c.before, '.'), kSite);
+    output.PrintText(std::string(c.length, 'X'), kSite);
+    EXPECT_FALSE(output.Flush());
     const std::string expected =
         std::string(c.before, '.') + (c.line_end ? "\r\n" : "") + std::string(c.length, 'X');
     EXPECT_EQ(m.handles.output, expected) << "before " << c.before << " length " << c.length;
@@ -99,40 +100,40 @@ TEST_F(ConsoleOutputTest, FitRuleOnRedirectedOutputCountsTheOutputColumn) {
 }
 
 TEST_F(ConsoleOutputTest, LongTextWrapsAtColumnWAndScrollsOnlyTheWindow) {
-  Console& console = DrawingFrom(m_, {24, 1});
-  console.PrintText(std::string(80, 'a') + std::string(5, 'b'), kSite);
-  console.Flush();
+  Output& output = DrawingFrom(m_, {24, 1});
+  output.PrintText(std::string(80, 'a') + std::string(5, 'b'), kSite);
+  EXPECT_FALSE(output.Flush());
   // Rows 1 to 24 scrolled once: 'a' moved up to row 23, 'b' on the fresh row 24.
   EXPECT_EQ(m_.screen.Row(23), std::string(80, 'a'));
   EXPECT_EQ(m_.screen.Text(24), "bbbbb");
   EXPECT_EQ(m_.screen.Row(25), std::string(80, '#'));  // row H is never scrolled or written
   EXPECT_FALSE(m_.screen.last_row_written);
   EXPECT_EQ(m_.screen.cursor, (CellPosition{24, 6}));
-  console.PrintLine("", kSite);
-  console.Flush();
+  output.PrintLine("", kSite);
+  EXPECT_FALSE(output.Flush());
   EXPECT_EQ(m_.screen.cursor, (CellPosition{24, 1}));
   EXPECT_EQ(m_.screen.scrolls, 2);
 }
 
 TEST_F(ConsoleOutputTest, PendingWrapKeepsTheCursorInColumnW) {
-  Console& console = DrawingFrom(m_, {2, 1}, ' ');
-  console.PrintText(std::string(80, 'x'), kSite);
-  console.Flush();
+  Output& output = DrawingFrom(m_, {2, 1}, ' ');
+  output.PrintText(std::string(80, 'x'), kSite);
+  EXPECT_FALSE(output.Flush());
   EXPECT_EQ(m_.screen.cursor, (CellPosition{2, 80}));
   EXPECT_EQ(m_.screen.Text(3), "");
-  console.PrintText("y", kSite);
+  output.PrintText("y", kSite);
   EXPECT_EQ(m_.screen.Text(3), "y");
 }
 
 // Printed output goes where the cursor stands, row H too, and scrolls with the terminal:
 // nothing is asked, moved or kept.
 TEST_F(ConsoleOutputTest, PrintedOnRowHItScrollsTheWholeScreenWithTheTerminal) {
-  Console& console = Start();
+  Output& output = Start();
   m_.screen.Fill('#');
   m_.screen.cursor = {25, 7};
-  console.PrintText("hi", kSite);
-  console.PrintLine("", kSite);
-  console.Flush();
+  output.PrintText("hi", kSite);
+  output.PrintLine("", kSite);
+  EXPECT_FALSE(output.Flush());
   EXPECT_EQ(m_.screen.scrolls, 1);
   EXPECT_EQ(m_.screen.Row(24).substr(0, 10), "######hi##");
   EXPECT_EQ(m_.screen.Text(25), "");
@@ -142,36 +143,36 @@ TEST_F(ConsoleOutputTest, PrintedOnRowHItScrollsTheWholeScreenWithTheTerminal) {
 
 TEST_F(ConsoleOutputTest, RedirectedLinesEndInCrLfAndTheBellIsByte7) {
   m_.RedirectOutput();
-  Console& console = Start();
-  console.PrintLine("ONE", kSite);
-  console.Beep(kSite);
-  console.PrintNumber(-3.0F, kSite);
-  console.NewLine(kSite);
-  console.ClearScreen();
-  console.Flush();
+  Output& output = Start();
+  output.PrintLine("ONE", kSite);
+  output.Beep(kSite);
+  output.PrintNumber(-3.0F, kSite);
+  output.NewLine(kSite);
+  EXPECT_FALSE(output.ClearScreen());
+  EXPECT_FALSE(output.Flush());
   EXPECT_EQ(m_.handles.output, "ONE\r\n\a-3 \r\n");
   EXPECT_EQ(m_.screen.bells, 0);
 }
 
 TEST_F(ConsoleOutputTest, ClearScreenBlanksEverythingEvenWhenRedirected) {
   m_.RedirectOutput();
-  Console& console = Start();
+  Output& output = Start();
   m_.screen.Fill('#');
-  console.ClearScreen();
+  EXPECT_FALSE(output.ClearScreen());
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(m_.screen.Text(row), "") << row;
   EXPECT_EQ(m_.handles.output, "");
   EXPECT_EQ(m_.screen.cursor, (CellPosition{1, 1}));
 }
 
 TEST_F(ConsoleOutputTest, BeepOnTheScreenMovesNothing) {
-  Console& console = Start();
+  Output& output = Start();
   m_.screen.cursor = {4, 9};
-  console.Beep(kSite);
-  console.Flush();
+  output.Beep(kSite);
+  EXPECT_FALSE(output.Flush());
   EXPECT_EQ(m_.screen.bells, 1);
   EXPECT_EQ(m_.handles.output, "");
-  console.PrintText("x", kSite);
-  console.Flush();
+  output.PrintText("x", kSite);
+  EXPECT_FALSE(output.Flush());
   EXPECT_EQ(m_.screen.Row(4)[8], 'x');
 }
 
@@ -185,13 +186,13 @@ TEST(KeyLineTest, ToggleShowsKeyNumbersInFieldsOfEight) {
   };
   for (const Case& c : kCases) {
     TestMachine m(c.width, 25);
-    Console& console = m.Session().console;
+    Output& output = m.Session().output;
     m.screen.Fill('#');
-    console.ToggleKeyLine();
+    output.ToggleKeyLine();
     EXPECT_EQ(m.screen.Row(25), c.line);
-    console.ClearScreen();
+    EXPECT_FALSE(output.ClearScreen());
     EXPECT_EQ(m.screen.Row(25), c.line);  // clearing redraws the key line while it is shown
-    console.ToggleKeyLine();
+    output.ToggleKeyLine();
     EXPECT_EQ(m.screen.Text(25), "");
   }
 }
@@ -244,25 +245,6 @@ TEST(BackgroundTest, TheDialogueWaitsForTheForegroundBeforeItTouchesTheTerminal)
   EXPECT_GE(m.screen.foreground_waits, 1);
   EXPECT_EQ(m.screen.Text(1), ".VOC FILE PLAYER (AND PATH?) ? play");
   EXPECT_EQ(m.handles.output, "");
-}
-
-TEST(TinyWindowTest, ALineLongerThanTheWindowShowsItsLastRowsAndNothingOutside) {
-  TestMachine m(40, 4);
-  Console& console = m.Session().console;
-  console.ClearScreen();
-  std::vector<Key> keys;
-  for (int i = 0; i < 150; ++i) keys.push_back(Ch(static_cast<char>('a' + i % 26)));
-  keys.push_back(K(KeyCode::kHome));
-  keys.push_back(Ch('X'));
-  keys.push_back(K(KeyCode::kEnter));
-  for (const Key& key : keys) m.keyboard.Type({key});
-  const std::string line = console.ReadLine("", kSite);
-  EXPECT_EQ(line.substr(0, 2), "Xb");
-  EXPECT_EQ(m.screen.outside, 0);
-  // The last 30 characters on the last window row; the first ones long scrolled away.
-  EXPECT_EQ(m.screen.Text(3).substr(0, 10), line.substr(120, 10));
-  // Enter at an edit position scrolled away above the window: the position is kept inside.
-  EXPECT_EQ(m.screen.cursor, (CellPosition{2, 1}));
 }
 
 }  // namespace
