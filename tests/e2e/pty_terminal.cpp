@@ -521,31 +521,12 @@ std::optional<pid_t> FindInSession(pid_t session, const std::string& executable)
   return std::nullopt;
 }
 
-namespace {
-
-char StateInStat(const std::string& path) {
-  std::ifstream stat(path);
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   std::getline(stat, line);
   const std::size_t at = line.rfind(')');
   return at != std::string::npos && line.size() > at + 2 ? line[at + 2] : '\0';
-}
-
-}  // namespace
-
-// A stop is the whole process's only once every thread has stopped: the emulator runs the
-// program with threads of its own, and its main thread shows T while the others still run,
-// before the kernel tells the parent (the shell's job table) of the stop.
-char ProcessState(pid_t pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  const char state = StateInStat(proc + "/stat");
-  if (state != 'T') return state;
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator(proc + "/task", error)) {
-    const char thread = StateInStat(task.path().string() + "/stat");
-    if (thread != 'T' && thread != '\0') return thread;
-  }
-  return state;
 }
 
 bool SignalsWaiting(pid_t pid) {

@@ -191,8 +191,7 @@ std::vector<CursorMove> CursorMoves(const std::string& output);
 /// A process of the session whose executable is the file (any file when empty), if one runs;
 /// under the emulator, also one of the emulator running the file.
 std::optional<pid_t> FindInSession(pid_t session, const std::string& executable);
-/// The state letter of the process (R, S, T, ...), or NUL when it is gone; T only once every
-/// thread of it has stopped.
+/// The state letter of the process (R, S, T, ...), or NUL when it is gone.
 char ProcessState(pid_t pid);
 /// Whether a signal waits to be taken by the process (blocked, or not yet delivered).
 bool SignalsWaiting(pid_t pid);
