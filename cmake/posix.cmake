@@ -17,15 +17,21 @@ add_library(solfara_posix STATIC
   src/platform/posix/terminal_model.cpp)
 target_link_libraries(solfara_posix PUBLIC solfara_core)
 
+# solfara_program_link(TARGET): the Linux program's link as SOLFARA_LINK asks, for the program
+# and for the test builds of it (tests/CMakeLists.txt), which must start as it does.
+function(solfara_program_link target)
+  if(SOLFARA_LINK STREQUAL "static")
+    target_link_options(${target} PRIVATE -static)
+  elseif(SOLFARA_LINK STREQUAL "runtime")
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+  # Only the shared libraries the program calls: the compiler driver adds libm for the C++
+  # runtime, whose loading would cost every start a tenth of the option list's time.
+  if(NOT SOLFARA_LINK STREQUAL "static")
+    target_link_options(${target} PRIVATE LINKER:--as-needed)
+  endif()
+endfunction()
+
 add_executable(solfara src/platform/posix/posix_main.cpp)
 target_link_libraries(solfara PRIVATE solfara_posix)
-if(SOLFARA_LINK STREQUAL "static")
-  target_link_options(solfara PRIVATE -static)
-elseif(SOLFARA_LINK STREQUAL "runtime")
-  target_link_options(solfara PRIVATE -static-libstdc++ -static-libgcc)
-endif()
-# Only the shared libraries the program calls: the compiler driver adds libm for the C++
-# runtime, whose loading would cost every start a tenth of the option list's time.
-if(NOT SOLFARA_LINK STREQUAL "static")
-  target_link_options(solfara PRIVATE LINKER:--as-needed)
-endif()
+solfara_program_link(solfara)
