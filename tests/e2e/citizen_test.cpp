@@ -78,11 +78,8 @@ TEST(Background, TheDialogueInTheBackgroundIsStoppedUntilItIsBroughtToTheForegro
   PtyTerminal term(24, 80);
   ASSERT_TRUE(StartShell(term, dir));
   term.Type(ProgramLine() + " -C &\r");
-  const auto stopped = [&] {
-    const std::optional<pid_t> pid = term.FindProgram();
-    return pid && ProcessState(*pid) == 'T';
-  };
-  ASSERT_TRUE(term.WaitFor(stopped)) << term.Screen();
+  // Stopped as a whole, which the shell is told of before it reads the next line.
+  ASSERT_TRUE(term.WaitFor([&] { return term.ProgramStopped(); })) << term.Screen();
   // What the shell prints from here on: its echo of the command line, above, holds the path.
   const std::size_t before_jobs = term.Output().size();
   term.Type("jobs\r");

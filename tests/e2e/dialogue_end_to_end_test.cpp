@@ -132,7 +132,7 @@ TEST_F(DialogueEndToEnd, CtrlZGivesTheTerminalBackAndContinuingTakesItAgain) {
   EXPECT_FALSE(SameModes(before_, raw));
   term_.Signal(SIGTSTP);
   // Continued only once really stopped, with the terminal given back.
-  ASSERT_TRUE(term_.WaitFor([&] { return term_.ProgramState() == 'T'; }));
+  ASSERT_TRUE(term_.WaitFor([&] { return term_.ProgramStopped(); }));
   EXPECT_TRUE(SameModes(before_, term_.Modes()));
   term_.Signal(SIGCONT);
   ASSERT_TRUE(term_.WaitFor([&] { return SameModes(raw, term_.Modes()); }));

@@ -521,12 +521,32 @@ std::optional<pid_t> FindInSession(pid_t session, const std::string& executable)
   return std::nullopt;
 }
 
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+namespace {
+
+// The state letter in a stat file of /proc, or NUL when it cannot be read.
+char StateIn(const std::string& stat_file) {
+  std::ifstream stat(stat_file);
   std::string line;
   std::getline(stat, line);
   const std::size_t at = line.rfind(')');
   return at != std::string::npos && line.size() > at + 2 ? line[at + 2] : '\0';
+}
+
+}  // namespace
+
+char ProcessState(pid_t pid) {
+  return StateIn("/proc/" + std::to_string(pid) + "/stat");
+}
+
+bool WhollyStopped(pid_t pid) {
+  std::error_code error;
+  bool any = false;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    if (StateIn(task.path().string() + "/stat") != 'T') return false;
+    any = true;
+  }
+  return any;
 }
 
 bool SignalsWaiting(pid_t pid) {
@@ -599,6 +619,11 @@ int PtyTerminal::UnreadInput() const {
 char PtyTerminal::ProgramState() const {
   const std::optional<pid_t> pid = FindProgram();
   return pid ? ProcessState(*pid) : '\0';
+}
+
+bool PtyTerminal::ProgramStopped() const {
+  const std::optional<pid_t> pid = FindProgram();
+  return pid && WhollyStopped(*pid);
 }
 
 std::string PtyTerminal::Row(int row) const {

@@ -117,6 +117,8 @@ class PtyTerminal {
   long long BytesRead() const;
   /// The state letter of that process in /proc (S sleeping, T stopped, ...), or 0 when none runs.
   char ProgramState() const;
+  /// Whether that process is stopped as a whole (WhollyStopped); false when none runs.
+  bool ProgramStopped() const;
 
   std::string Row(int row) const;  // 1-based, trailing blanks removed
   std::string Screen() const;      // every row, joined by newlines
@@ -193,6 +195,10 @@ std::vector<CursorMove> CursorMoves(const std::string& output);
 std::optional<pid_t> FindInSession(pid_t session, const std::string& executable);
 /// The state letter of the process (R, S, T, ...), or NUL when it is gone.
 char ProcessState(pid_t pid);
+/// Whether every thread of the process is stopped: the stop is whole, and its parent is told of
+/// it, only then. The emulator has a thread of its own besides the program's, which stops after
+/// the program's own.
+bool WhollyStopped(pid_t pid);
 /// Whether a signal waits to be taken by the process (blocked, or not yet delivered).
 bool SignalsWaiting(pid_t pid);
 /// Whether the process sleeps in poll, as the program does when it waits for a key.

@@ -90,7 +90,7 @@ TEST(Stops, SigttinAndSigttouGiveTheTerminalBackBeforeTheStopAndTheContinueTakes
     ASSERT_TRUE(term.WaitForText("? pl"));
     const termios raw = term.Modes();
     term.Signal(signal_number);
-    ASSERT_TRUE(term.WaitFor([&] { return term.ProgramState() == 'T'; })) << signal_number;
+    ASSERT_TRUE(term.WaitFor([&] { return term.ProgramStopped(); })) << signal_number;
     // Stopped: the modes as they were, no scroll region, auto-wrap on, the cursor shown.
     EXPECT_TRUE(SameModes(before, term.Modes())) << signal_number;
     EXPECT_TRUE(term.WaitFor([&] { return GivenBack(term.Output()); })) << signal_number;
@@ -142,7 +142,7 @@ TEST(Stops, WhereverTheContinueLandsTheDialogueGoesOnRawAndSavesWhatWasTyped) {
     } else {
       ASSERT_TRUE(ModesChangeFrom(term, raw)) << c.name;
       if (c.when == Continue::kOnceStopped) {
-        ASSERT_TRUE(term.WaitFor([&] { return term.ProgramState() == 'T'; })) << c.name;
+        ASSERT_TRUE(term.WaitFor([&] { return term.ProgramStopped(); })) << c.name;
         if (c.place == Place::kShellJob) {
           ASSERT_TRUE(term.WaitForOutput("Stopped", before_stop)) << c.name;
         }

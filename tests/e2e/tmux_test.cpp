@@ -254,7 +254,7 @@ TEST(TmuxStop, AStopMidLineGivesTheTerminalBackAndFgAsksAfreshKeepingTheLine) {
     ASSERT_EQ(::kill(*program, stop), 0);
     ASSERT_TRUE(tmux.WaitFor([&] {
       const auto [row, column] = tmux.Cursor();
-      return ProcessState(*program) == 'T' && column == 5 && tmux.Rows()[row - 1] == "sh>";
+      return WhollyStopped(*program) && column == 5 && tmux.Rows()[row - 1] == "sh>";
     })) << stop
         << "\n"
         << tmux.Screen();
