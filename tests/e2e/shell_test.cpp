@@ -207,7 +207,13 @@ TEST(ShellSetsid, WithoutAControllingTerminalTheDialogueSavesAndCtrlCBreaksItOff
   EXPECT_TRUE(tmux.InNormalState());
 
   tmux.RunLine("setsid -w solfara -C");
-  ASSERT_TRUE(tmux.WaitForText(".VOC FILE PLAYER (AND PATH?) ?")) << tmux.Screen();
+  // The first dialogue's question is still on the screen, above the command lines: the
+  // second's is there once the program has cleared the screen, command lines and all.
+  ASSERT_TRUE(tmux.WaitFor([&] {
+    const std::string screen = tmux.Screen();
+    return screen.find("sh> setsid") == std::string::npos &&
+           screen.find(".VOC FILE PLAYER (AND PATH?) ?") != std::string::npos;
+  })) << tmux.Screen();
   // In a session of its own the program is not the shell's: its raw mode says it reads keys.
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Raw(); })) << tmux.Screen();
   tmux.Type("other");
